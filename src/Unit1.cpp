@@ -1,0 +1,135 @@
+#include "Unit1.h"
+
+#include "Application.h"
+#include "CodePage.h"
+#include "Exceptions.h"
+#include "TextFile.h"
+
+#include <QList>
+
+TForm1 *Form1 = nullptr;
+
+void TForm1::FormCreate()
+{
+    static const char16_t *const headers[] = {u"商品名", u"落札価格", u"落札者ID", u"落札者メールアドレス",
+                                              u"連絡", u"振込", u"発送"};
+    for (int col = 1; col <= 7; ++col)
+        hyou->setCell(col, 0, CodePage932::fromUnicode(QStringView(headers[col - 1])));
+    for (int row = 1; row <= 99; ++row)
+        hyou->setCell(0, row, QByteArray::number(row));
+}
+
+void TForm1::hyouSelectCell(int ACol, int ARow, bool &)
+{
+    Edit->setAnsiText(hyou->cell(ACol, ARow));
+}
+
+void TForm1::buttonClick()
+{
+    const QByteArray text = Edit->ansiText();
+    DoCheckStorable(hyou->col(), text);
+    hyou->setCell(hyou->col(), hyou->row(), text);
+}
+
+// The table file has no quoting, so a text holding its separator or one of
+// its line or file ends would not come back from a save and a load.
+void TForm1::DoCheckStorable(int ACol, const QByteArray &text)
+{
+    if (ACol < 7 && text.contains(','))
+        throw EConvertError(QStringLiteral(
+            "カンマ「,」はこの列に入力できません。表ファイルは列をカンマで区切るため、読み込み時に行がずれます"
+            "（カンマは最後の列「発送」にだけ入力できます）。"));
+    if (text.contains('\r'))
+        throw EConvertError(QStringLiteral(
+            "改行文字 (CR) は入力できません。表ファイルでは CR が行の終わりになるため、読み込み時に行が分かれます。"));
+    if (text.contains('\x1a'))
+        throw EConvertError(QStringLiteral(
+            "制御文字 0x1A (Ctrl+Z) は入力できません。表ファイルはこの文字で終わるため、読み込み時にそれより後の行がすべて失われます。"));
+}
+
+void TForm1::EditKeyPress(QChar &Key)
+{
+    if (Key == QChar(13)) {
+        Key = QChar(0);
+        buttonClick();
+        hyou->setFocus();
+    }
+}
+
+void TForm1::hyouKeyPress(QChar &Key)
+{
+    if (Key == QChar(13))
+        Edit->setFocus();
+}
+
+void TForm1::S1Click()
+{
+    if (DSave->Execute())
+        DoSave(DSave->FileName());
+}
+
+void TForm1::DoSave(const QString &FileName)
+{
+    TextFile file(FileName);
+    file.rewrite();
+    for (int row = 1; row <= 99; ++row) {
+        for (int col = 1; col <= 7; ++col) {
+            if (col > 1)
+                file.write(",");
+            file.write(hyou->cell(col, row));
+        }
+        file.writeLineEnd();
+    }
+    file.close();
+}
+
+// The whole file is read and split before any cell changes, so a load that
+// fails leaves the table as it was.
+void TForm1::DoLoad(const QString &FileName)
+{
+    TextFile file(FileName);
+    file.reset();
+    QList<QByteArrayList> rows;
+    for (int row = 1; row <= 99; ++row) {
+        QByteArray rest = file.readLine();
+        if (rest.isEmpty())
+            break;
+        QByteArrayList fields;
+        qsizetype from = 0;
+        for (int col = 1; col <= 6; ++col) {
+            const qsizetype comma = rest.indexOf(',', from);
+            if (comma < 0) {
+                fields.append(QByteArray());
+            } else {
+                fields.append(rest.sliced(from, comma - from));
+                from = comma + 1;
+            }
+        }
+        fields.append(std::move(rest.remove(0, from)));
+        rows.append(std::move(fields));
+    }
+    file.close();
+
+    for (int row = 1; row <= 99; ++row) {
+        for (int col = 1; col <= 7; ++col)
+            hyou->setCell(col, row, row <= rows.size() ? std::move(rows[row - 1][col - 1]) : QByteArray());
+    }
+}
+
+void TForm1::L1Click()
+{
+    if (DLoad->Execute()) {
+        DoLoad(DLoad->FileName());
+        Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
+    }
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::V1Click()
+{
+    ShowMessage(QStringLiteral("Kelmora(Yahoo!Auctions用)\u30001.00"));
+}

@@ -1,0 +1,45 @@
+// The main window as it was designed: every position, size, caption, width,
+// shortcut and event binding of Form1, in one place.
+#include "Unit1.h"
+
+TForm1::TForm1()
+    : TForm({.left = 249, .top = 199, .clientWidth = 578, .clientHeight = 451,
+             .caption = QStringLiteral("Kelmora"),
+             .fontFamilies = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                              QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
+                              QStringLiteral("VL PGothic"), QStringLiteral("sans-serif")},
+             .fontPixelSize = 12})
+{
+    // Created in tab order: the grid, the entry box, the button.
+    hyou = new TStringGrid({.bounds = {0, 38, 578, 413},
+                            .colCount = 8, .rowCount = 100,
+                            .defaultColWidth = 16, .defaultRowHeight = 16,
+                            .colWidths = {16, 206, 53, 59, 112, 35, 35, 34}},
+                           client());
+    Edit = new TEdit({16, 8, 193, 20}, client());
+    button = new TButton({224, 8, 41, 20}, QStringLiteral("入力"), client());
+
+    MainMenu1 = new TMainMenu(this);
+    File1 = MainMenu1->add(QStringLiteral("ファイル(&F)"));
+    S1 = File1->add(QStringLiteral("セーブ(&S)"), Qt::CTRL | Qt::Key_S);
+    L1 = File1->add(QStringLiteral("ロード(&L)"), Qt::CTRL | Qt::Key_L);
+    N1 = File1->add(QStringLiteral("-"));
+    Exit1 = File1->add(QStringLiteral("終了(&X)"));
+    Help1 = MainMenu1->add(QStringLiteral("ヘルプ(&H)"));
+    V1 = Help1->add(QStringLiteral("バージョン(&V)"));
+
+    DLoad = new TOpenDialog(this);
+    DSave = new TSaveDialog(this);
+
+    OnCreate.bind(this, &TForm1::FormCreate);
+    hyou->OnKeyPress.bind(this, &TForm1::hyouKeyPress);
+    hyou->OnSelectCell.bind(this, &TForm1::hyouSelectCell);
+    Edit->OnKeyPress.bind(this, &TForm1::EditKeyPress);
+    button->OnClick.bind(this, &TForm1::buttonClick);
+    S1->OnClick.bind(this, &TForm1::S1Click);
+    L1->OnClick.bind(this, &TForm1::L1Click);
+    Exit1->OnClick.bind(this, &TForm1::Exit1Click);
+    V1->OnClick.bind(this, &TForm1::V1Click);
+
+    finishCreate();
+}

@@ -1,0 +1,59 @@
+#include "Application.h"
+
+#include "Event.h"
+#include "Exceptions.h"
+#include "Form.h"
+
+#include <QMessageBox>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("kelmora"));
+    setDesktopFileName(QStringLiteral("kelmora"));
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    mainForm.reset();
+    Application = nullptr;
+}
+
+int TApplication::Run()
+{
+    mainForm->show();
+    return exec();
+}
+
+static void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    // X11 shows the executable's name for an empty caption, so always set it.
+    QMessageBox box(icon, Application ? Application->Title : QString(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+void TApplication::ShowException(const QString &message)
+{
+    showBox(QMessageBox::Critical, message);
+}
+
+void ShowMessage(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, text);
+}
+
+void ErrorGuard::run(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const Exception &e) {
+        Application->ShowException(e.Message);
+    } catch (const std::bad_alloc &) {
+        Application->ShowException(QStringLiteral("メモリが不足しています。"));
+    } catch (const std::exception &e) {
+        Application->ShowException(QString::fromLocal8Bit(e.what()));
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <memory>
+
+class TForm;
+
+// The application object: its Title captions every message box, it owns the
+// main window and shows the error box for any exception a handler lets out.
+class TApplication : public QApplication
+{
+public:
+    TApplication(int &argc, char **argv);
+    ~TApplication() override;
+
+    template <class Form>
+    void CreateForm(Form *&reference)
+    {
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        mainForm = std::move(form);
+    }
+
+    // Shows the main window and runs the message loop until it closes.
+    int Run();
+
+    void ShowException(const QString &message);
+
+    QString Title;
+
+private:
+    std::unique_ptr<TForm> mainForm;
+};
+
+extern TApplication *Application;
+
+// A plain modal box with the application's Title as caption, no icon, one OK button.
+void ShowMessage(const QString &text);

@@ -1,0 +1,57 @@
+#include "Edit.h"
+
+#include "CodePage.h"
+#include "KeyChar.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+#include <limits>
+
+TEdit::TEdit(const TBounds &bounds, QWidget *parent) : QLineEdit(parent)
+{
+    // A cell text has no length limit; Qt's default would cut it at 32767.
+    setMaxLength(std::numeric_limits<int>::max());
+    place(this, bounds);
+}
+
+void TEdit::setAnsiText(QByteArray text)
+{
+    shownText = CodePage932::toUnicode(text);
+    shownBytes = std::move(text);
+    setText(shownText);
+}
+
+QByteArray TEdit::ansiText() const
+{
+    const QString current = text();
+    return current == shownText ? shownBytes : CodePage932::fromUnicode(current);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *event)
+{
+    QChar key = keyChar(event);
+    if (!key.isNull()) {
+        OnKeyPress(key);
+        if (key.isNull()) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::focusInEvent(QFocusEvent *event)
+{
+    QLineEdit::focusInEvent(event);
+    // Qt already selects all for Tab and shortcuts; the program's own focus moves
+    // arrive as OtherFocusReason.
+    if (event->reason() == Qt::OtherFocusReason)
+        selectAll();
+}
+
+TButton::TButton(const TBounds &bounds, const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+{
+    place(this, bounds);
+    connect(this, &QPushButton::clicked, this, [this] { OnClick(); });
+}

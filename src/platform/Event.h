@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+// A control's event: at most one handler, run inside the application's error
+// guard so that an exception leaving a handler is shown, never unwound through Qt.
+template <class... Args>
+class TEvent
+{
+public:
+    template <class Object>
+    void bind(Object *object, void (Object::*method)(Args...))
+    {
+        handler = [object, method](Args... args) { (object->*method)(args...); };
+    }
+
+    void operator()(Args... args) const;
+
+private:
+    std::function<void(Args...)> handler;
+};
+
+namespace ErrorGuard {
+void run(const std::function<void()> &action);
+}
+
+template <class... Args>
+void TEvent<Args...>::operator()(Args... args) const
+{
+    if (handler)
+        ErrorGuard::run([&] { handler(args...); });
+}

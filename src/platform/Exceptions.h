@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// The root of every error the program reports: a message for a person.
+// The application object shows Message in its error box.
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message) : Message(std::move(message)), utf8(Message.toUtf8()) { }
+    const char *what() const noexcept override { return utf8.constData(); }
+
+    const QString Message;
+
+private:
+    const QByteArray utf8;
+};
+
+// A file operation failed; ErrorCode is the OS error number (errno).
+class EInOutError : public Exception
+{
+public:
+    EInOutError(int errorCode, QString message) : Exception(std::move(message)), ErrorCode(errorCode) { }
+
+    const int ErrorCode;
+};
+
+// A text cannot be converted to or stored in the form asked for.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};

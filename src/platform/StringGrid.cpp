@@ -1,0 +1,199 @@
+#include "StringGrid.h"
+
+#include "KeyChar.h"
+#include "StringGridModel.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+
+// The fixed row or column: drawn as raised cells in the button face colour,
+// text left-aligned and clipped at the cell's edge, and inert to the mouse
+// (a click only gives the grid the focus).
+class FixedCells : public QHeaderView
+{
+public:
+    FixedCells(Qt::Orientation orientation, QTableView *grid) : QHeaderView(orientation, grid), grid(grid)
+    {
+        setMinimumSectionSize(0);
+        setSectionResizeMode(QHeaderView::Fixed);
+        setHighlightSections(false);
+        setSectionsClickable(false);
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        painter->save();
+        painter->fillRect(rect, palette().button());
+        painter->setPen(palette().light().color());
+        painter->drawLine(rect.topLeft(), rect.topRight());
+        painter->drawLine(rect.topLeft(), rect.bottomLeft());
+        painter->setPen(palette().dark().color());
+        painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter->drawLine(rect.topRight(), rect.bottomRight());
+        painter->setPen(palette().buttonText().color());
+        const QRect textRect = rect.adjusted(2, 0, -1, -1);
+        painter->setClipRect(textRect);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+    void mousePressEvent(QMouseEvent *) override { grid->setFocus(Qt::MouseFocusReason); }
+    void mouseMoveEvent(QMouseEvent *) override { }
+    void mouseReleaseEvent(QMouseEvent *) override { }
+    void mouseDoubleClickEvent(QMouseEvent *) override { grid->setFocus(Qt::MouseFocusReason); }
+
+private:
+    QTableView *grid;
+};
+
+} // namespace
+
+TStringGrid::TStringGrid(const Props &props, QWidget *parent)
+    : QTableView(parent), cells(new StringGridModel(props.colCount, props.rowCount, this))
+{
+    setHorizontalHeader(new FixedCells(Qt::Horizontal, this));
+    setVerticalHeader(new FixedCells(Qt::Vertical, this));
+    setModel(cells);
+
+    // Qt's sections include the grid line; the designed widths do not.
+    const auto colWidth = [&](int col) {
+        return (std::size_t(col) < props.colWidths.size() ? props.colWidths[col] : props.defaultColWidth) + 1;
+    };
+    horizontalHeader()->setFixedHeight(props.defaultRowHeight + 1);
+    verticalHeader()->setFixedWidth(colWidth(0));
+    verticalHeader()->setDefaultSectionSize(props.defaultRowHeight + 1);
+    for (int col = 1; col < props.colCount; ++col)
+        horizontalHeader()->resizeSection(col - 1, colWidth(col));
+
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(false);
+    setSelectionMode(ContiguousSelection);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    corner = findChild<QAbstractButton *>();
+    corner->installEventFilter(this);
+    place(this, props.bounds);
+
+    // Set before the grid is first shown or focused, so that start-up moves nothing.
+    setCurrentIndex(cells->index(0, 0));
+}
+
+QByteArray TStringGrid::cell(int ACol, int ARow) const
+{
+    return cells->cell(ACol, ARow);
+}
+
+void TStringGrid::setCell(int ACol, int ARow, QByteArray text)
+{
+    cells->setCell(ACol, ARow, std::move(text));
+}
+
+int TStringGrid::col() const
+{
+    return currentIndex().column() + 1;
+}
+
+int TStringGrid::row() const
+{
+    return currentIndex().row() + 1;
+}
+
+bool TStringGrid::canSelect(const QModelIndex &item)
+{
+    bool allowed = true;
+    OnSelectCell(item.column() + 1, item.row() + 1, allowed);
+    return allowed;
+}
+
+QModelIndex TStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Tab never walks the cells (tab key navigation is off), so every call is a key move.
+    const QModelIndex target = QTableView::moveCursor(action, modifiers);
+    if (target.isValid() && target != currentIndex() && !canSelect(target))
+        return currentIndex();
+    return target;
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent *event)
+{
+    QChar key = keyChar(event);
+    if (key.isNull()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    // Typed characters never search or edit the cells; they only reach OnKeyPress.
+    OnKeyPress(key);
+    event->accept();
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex item = indexAt(event->position().toPoint());
+    if (!item.isValid())
+        return;
+    if (event->modifiers() & Qt::ShiftModifier) {
+        extendRangeTo(item);
+    } else {
+        if (!canSelect(item))
+            return;
+        setCurrentIndex(item);
+    }
+    dragging = true;
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    // Past an edge the range keeps growing and the grid scrolls after it.
+    const QRect area = viewport()->rect();
+    const QPoint pos = event->position().toPoint();
+    const QPoint inside(std::clamp(pos.x(), area.left(), area.right()),
+                        std::clamp(pos.y(), area.top(), area.bottom()));
+    QModelIndex item = indexAt(inside);
+    if (!item.isValid())
+        return;
+    const int row = std::clamp(item.row() + (pos.y() > area.bottom()) - (pos.y() < area.top()), 0,
+                               cells->rowCount() - 1);
+    const int column = std::clamp(item.column() + (pos.x() > area.right()) - (pos.x() < area.left()), 0,
+                                  cells->columnCount() - 1);
+    item = cells->index(row, column);
+    extendRangeTo(item);
+    scrollTo(item);
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        dragging = false;
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    mousePressEvent(event);
+}
+
+void TStringGrid::extendRangeTo(const QModelIndex &item)
+{
+    selectionModel()->select(QItemSelection(currentIndex(), item), QItemSelectionModel::ClearAndSelect);
+}
+
+bool TStringGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    // The corner cell is fixed too: a click there only focuses the grid.
+    if (watched == corner
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}

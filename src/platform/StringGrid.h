@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Event.h"
+#include "Form.h"
+
+#include <QTableView>
+
+#include <vector>
+
+class StringGridModel;
+
+// A grid of text cells with one fixed row and one fixed column. Text reaches
+// a cell only through setCell: the grid has no cell editor.
+//
+// The current cell is always a non-fixed cell. OnSelectCell runs before it
+// moves: on a plain left click on a cell (the current one included) and on
+// every keyboard move. A Shift+click or a drag extends the highlighted range
+// and leaves the current cell where the range began. OnKeyPress receives the
+// typed character; Enter arrives as 13.
+class TStringGrid : public QTableView
+{
+public:
+    struct Props
+    {
+        TBounds bounds;
+        int colCount, rowCount;
+        int defaultColWidth, defaultRowHeight;
+        std::vector<int> colWidths;
+    };
+
+    TStringGrid(const Props &props, QWidget *parent);
+
+    QByteArray cell(int ACol, int ARow) const;
+    void setCell(int ACol, int ARow, QByteArray text);
+
+    // The current cell.
+    int col() const;
+    int row() const;
+
+    TEvent<int, int, bool &> OnSelectCell;
+    TEvent<QChar &> OnKeyPress;
+
+    void keyboardSearch(const QString &) override { }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool canSelect(const QModelIndex &item);
+    void extendRangeTo(const QModelIndex &item);
+
+    StringGridModel *cells;
+    QObject *corner;
+    bool dragging = false;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QByteArray>
+
+#include <vector>
+
+// The cells of a string grid: colCount x rowCount code page 932 byte strings,
+// the first row and column fixed. Qt sees the fixed row and column as header
+// sections and the rest as its items, so item (r, c) is grid cell (c + 1, r + 1).
+class StringGridModel : public QAbstractTableModel
+{
+public:
+    StringGridModel(int colCount, int rowCount, QObject *parent);
+
+    const QByteArray &cell(int col, int row) const { return cells[offset(col, row)]; }
+    void setCell(int col, int row, QByteArray text);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &item, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &item) const override;
+
+private:
+    std::size_t offset(int col, int row) const;
+
+    const int colCount;
+    const int rowCount_;
+    std::vector<QByteArray> cells;
+};
+
+// What a cell shows: only as much of its text as a cell can ever display, so
+// that drawing a cell never decodes or lays out megabytes.
+QString displayText(const QByteArray &cellText);
