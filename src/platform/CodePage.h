@@ -11,7 +11,7 @@ namespace CodePage932 {
 
 // Decodes cell bytes for showing and editing. Never fails: a byte or pair that
 // code page 932 does not define becomes U+FFFD, one per bad byte; the byte after
-// a bad lead byte is decoded afresh, as Windows and Python do.
+// a bad lead byte is decoded afresh, so a stray lead byte never hides it.
 QString toUnicode(QByteArrayView bytes);
 
 // Encodes typed text the way Japanese Windows does, including the look-alikes
