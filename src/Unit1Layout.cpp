@@ -18,6 +18,9 @@ TForm1::TForm1()
                            client());
     Edit = new TEdit({16, 8, 193, 20}, client());
     button = new TButton({224, 8, 41, 20}, QStringLiteral("入力"), client());
+    hyou->setAccessibleName(QStringLiteral("落札商品の表"));
+    Edit->setAccessibleName(QStringLiteral("セルの内容"));
+    button->setAccessibleName(QStringLiteral("セルに入力"));
 
     MainMenu1 = new TMainMenu(this);
     File1 = MainMenu1->add(QStringLiteral("ファイル(&F)"));
