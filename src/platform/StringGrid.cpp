@@ -121,6 +121,17 @@ QModelIndex TStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers m
     return target;
 }
 
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex &index,
+                                                                const QEvent *event) const
+{
+    // setCurrentIndex (a click, the program) has no event, and Qt would take the
+    // keys held at the time: Ctrl would keep the old range and its anchor, so a
+    // later Shift+arrow would extend from the cell before the click.
+    if (!event)
+        return QItemSelectionModel::ClearAndSelect;
+    return QTableView::selectionCommand(index, event);
+}
+
 void TStringGrid::keyPressEvent(QKeyEvent *event)
 {
     QChar key = keyChar(event);
