@@ -470,6 +470,8 @@ private slots:
                                 << QByteArray("new") << noError << "hyou" << "new";
         QTest::newRow("button") << "d5" << QByteArray("d5") << "click d5; key Tab; type new; click button"
                                 << QByteArray("new") << noError << "button" << "new";
+        QTest::newRow("Return on the button") << "d5" << QByteArray("d5") << "click d5; key Tab; type new; key Tab; key Return"
+                                              << QByteArray("new") << noError << "button" << "new";
         QTest::newRow("into the current cell after typing")
             << "b3" << QByteArray("b3") << "key Return; type new; key Return" << QByteArray("new") << noError << "hyou"
             << "new";

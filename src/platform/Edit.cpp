@@ -53,5 +53,7 @@ void TEdit::focusInEvent(QFocusEvent *event)
 TButton::TButton(const TBounds &bounds, const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
     place(this, bounds);
+    // Enter on the focused button clicks it, as Space does.
+    setAutoDefault(true);
     connect(this, &QPushButton::clicked, this, [this] { OnClick(); });
 }
