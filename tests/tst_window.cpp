@@ -31,7 +31,7 @@ std::pair<int, int> cellAt(QStringView name)
 }
 
 // The entry box's text with its selection in brackets.
-QString shown(const QLineEdit *edit)
+QString shown(const LineEditor *edit)
 {
     QString text = edit->text();
     if (edit->hasSelectedText()) {

@@ -6,12 +6,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-#include <limits>
-
-TEdit::TEdit(const TBounds &bounds, QWidget *parent) : QLineEdit(parent)
+TEdit::TEdit(const TBounds &bounds, QWidget *parent) : LineEditor(parent)
 {
-    // A cell text has no length limit; Qt's default would cut it at 32767.
-    setMaxLength(std::numeric_limits<int>::max());
     place(this, bounds);
 }
 
@@ -38,13 +34,13 @@ void TEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QLineEdit::keyPressEvent(event);
+    LineEditor::keyPressEvent(event);
 }
 
 void TEdit::focusInEvent(QFocusEvent *event)
 {
-    QLineEdit::focusInEvent(event);
-    // Qt already selects all for Tab and shortcuts; the program's own focus moves
+    LineEditor::focusInEvent(event);
+    // The editor already selects all for Tab and shortcuts; the program's own focus moves
     // arrive as OtherFocusReason.
     if (event->reason() == Qt::OtherFocusReason)
         selectAll();

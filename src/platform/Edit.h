@@ -3,7 +3,8 @@
 #include "Event.h"
 #include "Form.h"
 
-#include <QLineEdit>
+#include "LineEditor.h"
+
 #include <QPushButton>
 
 // A one-line entry box whose text is a code page 932 byte string. Text shown
@@ -11,7 +12,7 @@
 // character with two codes keeps the one it had; only changed text is encoded
 // anew. Whenever the box gets the focus from the keyboard or the program, its
 // whole text is selected.
-class TEdit : public QLineEdit
+class TEdit : public LineEditor
 {
 public:
     TEdit(const TBounds &bounds, QWidget *parent);

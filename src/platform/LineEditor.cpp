@@ -1,0 +1,659 @@
+#include "LineEditor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// QLineEdit's room between its contents rectangle and the text, and its
+// smallest line height.
+constexpr int horizontalMargin = 2;
+constexpr int verticalMargin = 1;
+constexpr int minimumLineHeight = 14;
+
+// A layout stops growing at about this many characters, more than any line
+// shows unless nearly all of its characters are invisible.
+constexpr int maxLayout = 2048;
+
+// A cursor move looks no further; a longer word move stops short.
+constexpr int maxReach = 16384;
+
+// Characters laid out past a window's cut end, so that a cluster the cut splits
+// is never shown.
+constexpr int cutMargin = 8;
+
+// Characters either side of the cursor that an input method sees.
+constexpr int surroundingReach = 256;
+
+enum class Step { Character, Word, Line };
+
+struct KeyMove
+{
+    QKeySequence::StandardKey key;
+    Step step;
+    bool forward;
+    bool select;
+};
+
+constexpr KeyMove keyMoves[] = {
+    {QKeySequence::MoveToPreviousChar, Step::Character, false, false},
+    {QKeySequence::MoveToNextChar, Step::Character, true, false},
+    {QKeySequence::MoveToPreviousWord, Step::Word, false, false},
+    {QKeySequence::MoveToNextWord, Step::Word, true, false},
+    {QKeySequence::MoveToStartOfLine, Step::Line, false, false},
+    {QKeySequence::MoveToEndOfLine, Step::Line, true, false},
+    {QKeySequence::SelectPreviousChar, Step::Character, false, true},
+    {QKeySequence::SelectNextChar, Step::Character, true, true},
+    {QKeySequence::SelectPreviousWord, Step::Word, false, true},
+    {QKeySequence::SelectNextWord, Step::Word, true, true},
+    {QKeySequence::SelectStartOfLine, Step::Line, false, true},
+    {QKeySequence::SelectEndOfLine, Step::Line, true, true},
+};
+
+const KeyMove *keyMove(const QKeyEvent *event)
+{
+    const auto found = std::find_if(std::begin(keyMoves), std::end(keyMoves),
+                                    [event](const KeyMove &move) { return event->matches(move.key); });
+    return found == std::end(keyMoves) ? nullptr : found;
+}
+
+enum class Command { None, Type, Backspace, Delete, SelectAll, Copy, Cut, Paste, Undo, Redo };
+
+Command keyCommand(const QKeyEvent *event)
+{
+    static constexpr std::pair<QKeySequence::StandardKey, Command> standard[] = {
+        {QKeySequence::SelectAll, Command::SelectAll}, {QKeySequence::Copy, Command::Copy},
+        {QKeySequence::Cut, Command::Cut},             {QKeySequence::Paste, Command::Paste},
+        {QKeySequence::Undo, Command::Undo},           {QKeySequence::Redo, Command::Redo},
+        {QKeySequence::Delete, Command::Delete},
+    };
+    for (const auto &[key, command] : standard)
+        if (event->matches(key))
+            return command;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier)
+        return Command::Backspace;
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                       && std::none_of(text.begin(), text.end(),
+                                       [](QChar c) { return c.category() == QChar::Other_Control; });
+    return typed ? Command::Type : Command::None;
+}
+
+} // namespace
+
+// A stretch of the text laid out on one line as it is shown: the preedit
+// string sits at the cursor, control characters show as spaces.
+class LineEditor::Piece
+{
+public:
+    Piece(const LineEditor &editor, int from, int to) : m_editor(editor), m_from(from), m_to(to)
+    {
+        QString shown = editor.m_text.mid(from, to - from);
+        if (!editor.m_preedit.isEmpty() && from <= editor.m_cursor && editor.m_cursor <= to) {
+            m_preeditAt = editor.m_cursor - from;
+            shown.insert(m_preeditAt, editor.m_preedit);
+        }
+        // A line separator would break the line; other controls would show as boxes.
+        for (QChar &c : shown)
+            if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
+                || c == QChar::ObjectReplacementCharacter)
+                c = u' ';
+        m_layout = std::make_unique<QTextLayout>(shown, editor.font(), &editor);
+        QTextOption option;
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        m_layout->setTextOption(option);
+        m_layout->beginLayout();
+        m_line = m_layout->createLine();
+        m_layout->endLayout();
+    }
+
+    int from() const { return m_from; }
+    int to() const { return m_to; }
+    int length() const { return int(m_layout->text().size()); }
+    int preeditAt() const { return m_preeditAt; }
+    const QTextLayout &layout() const { return *m_layout; }
+    qreal x(int layoutPosition) const { return m_line.cursorToX(layoutPosition); }
+
+    int layoutPosition(int position) const
+    {
+        const int inside = position - m_from;
+        return m_preeditAt >= 0 && inside > m_preeditAt ? inside + int(m_editor.m_preedit.size()) : inside;
+    }
+
+    // A place inside the preedit string counts as the cursor.
+    int position(int layoutPosition) const
+    {
+        if (m_preeditAt < 0 || layoutPosition <= m_preeditAt)
+            return m_from + layoutPosition;
+        return m_from + std::max(m_preeditAt, layoutPosition - int(m_editor.m_preedit.size()));
+    }
+
+    // -1 when the caret lies outside.
+    int caret() const
+    {
+        if (m_editor.m_cursor < m_from || m_editor.m_cursor > m_to)
+            return -1;
+        return layoutPosition(m_editor.m_cursor) + (m_preeditAt >= 0 ? m_editor.m_preeditCursor : 0);
+    }
+
+    // The first layout position at or right of left.
+    int positionFrom(qreal left) const
+    {
+        const int nearest = m_line.xToCursor(left);
+        return x(nearest) < left ? m_layout->nextCursorPosition(nearest) : nearest;
+    }
+
+    int nearest(qreal x) const { return m_line.xToCursor(x); }
+
+private:
+    const LineEditor &m_editor;
+    int m_from;
+    int m_to;
+    int m_preeditAt = -1;
+    std::unique_ptr<QTextLayout> m_layout;
+    QTextLine m_line;
+};
+
+LineEditor::LineEditor(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+    setCursor(Qt::IBeamCursor);
+}
+
+void LineEditor::setText(const QString &text)
+{
+    m_text = text;
+    m_history.clear();
+    m_done = 0;
+    if (!m_preedit.isEmpty()) {
+        m_preedit.clear();
+        m_preeditFormats.clear();
+        QGuiApplication::inputMethod()->reset();
+    }
+    m_first = 0;
+    setSelection(textLength(), textLength());
+}
+
+void LineEditor::clear()
+{
+    replace(0, textLength(), {});
+}
+
+void LineEditor::insert(const QString &text)
+{
+    const auto [from, to] = selection();
+    replace(from, to, text);
+}
+
+// As QLineEdit, a position past the end is ignored.
+void LineEditor::setCursorPosition(int position)
+{
+    if (position <= textLength())
+        moveCursor(std::max(position, 0), false);
+}
+
+void LineEditor::selectAll()
+{
+    setSelection(0, textLength());
+}
+
+QString LineEditor::selectedText() const
+{
+    const auto [from, to] = selection();
+    return m_text.mid(from, to - from);
+}
+
+int LineEditor::selectionStart() const
+{
+    return hasSelectedText() ? selection().first : -1;
+}
+
+void LineEditor::undo()
+{
+    if (m_done == 0)
+        return;
+    const Change &change = m_history[--m_done];
+    splice(change.position, change.position + int(change.inserted.size()), change.removed);
+    setSelection(change.anchorBefore, change.cursorBefore);
+}
+
+void LineEditor::redo()
+{
+    if (m_done == m_history.size())
+        return;
+    const Change &change = m_history[m_done++];
+    splice(change.position, change.position + int(change.removed.size()), change.inserted);
+    const int end = change.position + int(change.inserted.size());
+    setSelection(end, end);
+}
+
+QSize LineEditor::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics metrics = fontMetrics();
+    // Room for 17 x, as QLineEdit.
+    const QSize line(metrics.horizontalAdvance(u'x') * 17 + 2 * horizontalMargin,
+                     std::max(metrics.height(), minimumLineHeight) + 2 * verticalMargin);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &panel, line, this);
+}
+
+QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    const int from = codePointStart(m_cursor - surroundingReach);
+    const int to = codePointStart(m_cursor + surroundingReach);
+    const int anchor = std::clamp(m_anchor, from, to);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return cursorRect();
+    case Qt::ImCursorPosition:
+        return m_cursor - from;
+    case Qt::ImAnchorPosition:
+        return anchor - from;
+    case Qt::ImSurroundingText:
+        return m_text.mid(from, to - from);
+    case Qt::ImCurrentSelection:
+        return m_text.mid(std::min(anchor, m_cursor), std::abs(anchor - m_cursor));
+    case Qt::ImMaximumTextLength:
+        return std::numeric_limits<int>::max();
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+bool LineEditor::event(QEvent *event)
+{
+    // Keys the box edits with must reach it even when the window has a
+    // shortcut on them; all other shortcuts stay the window's.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (keyMove(key) || keyCommand(key) != Command::None)
+            key->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void LineEditor::keyPressEvent(QKeyEvent *event)
+{
+    event->accept();
+    const auto [from, to] = selection();
+    if (const KeyMove *move = keyMove(event)) {
+        int target;
+        if (move->step == Step::Line)
+            target = move->forward ? textLength() : 0;
+        else if (move->step == Step::Character && !move->select && from != to)
+            target = move->forward ? to : from;
+        else if (move->step == Step::Word)
+            target = neighbour(m_cursor, QTextLayout::SkipWords, move->forward);
+        else
+            target = neighbour(m_cursor, QTextLayout::SkipCharacters, move->forward);
+        moveCursor(target, move->select);
+        return;
+    }
+    switch (keyCommand(event)) {
+    case Command::None:
+        event->ignore();
+        break;
+    case Command::Type:
+        replace(from, to, event->text(), true);
+        break;
+    // Backspace takes one code point, so a combining mark goes on its own;
+    // Delete takes the whole cluster.
+    case Command::Backspace:
+        replace(from == to ? codePointStart(m_cursor - 1) : from, to, {});
+        break;
+    case Command::Delete:
+        replace(from, from == to ? neighbour(m_cursor, QTextLayout::SkipCharacters, true) : to, {});
+        break;
+    case Command::SelectAll:
+        selectAll();
+        break;
+    case Command::Copy:
+        if (from != to)
+            QGuiApplication::clipboard()->setText(selectedText());
+        break;
+    case Command::Cut:
+        if (from != to) {
+            QGuiApplication::clipboard()->setText(selectedText());
+            replace(from, to, {});
+        }
+        break;
+    case Command::Paste:
+        insert(QGuiApplication::clipboard()->text());
+        break;
+    case Command::Undo:
+        undo();
+        break;
+    case Command::Redo:
+        redo();
+        break;
+    }
+}
+
+void LineEditor::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+        && !hasSelectedText())
+        selectAll();
+    refresh();
+    QWidget::focusInEvent(event);
+}
+
+void LineEditor::focusOutEvent(QFocusEvent *event)
+{
+    // A menu or another window taking the focus leaves the selection for when it comes back.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        setSelection(m_cursor, m_cursor);
+    m_blink.stop();
+    QWidget::focusOutEvent(event);
+}
+
+void LineEditor::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    if (!m_preedit.isEmpty())
+        QGuiApplication::inputMethod()->commit();
+    moveCursor(positionAt(event->position().x()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void LineEditor::mouseMoveEvent(QMouseEvent *event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        moveCursor(positionAt(event->position().x()), true);
+}
+
+void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseDoubleClickEvent(event);
+    const int position = positionAt(event->position().x());
+    const int start = neighbour(std::min(position + 1, textLength()), QTextLayout::SkipWords, false);
+    int end = neighbour(start, QTextLayout::SkipWords, true);
+    // A word move stops after the spaces that follow the word.
+    while (end > position && m_text.at(end - 1).isSpace())
+        --end;
+    setSelection(start, end);
+}
+
+void LineEditor::inputMethodEvent(QInputMethodEvent *event)
+{
+    auto [from, to] = selection();
+    if (event->replacementLength() > 0) {
+        from = std::clamp(m_cursor + event->replacementStart(), 0, textLength());
+        to = std::min(from + event->replacementLength(), textLength());
+    }
+    // Composing over a selection removes it, as typing would.
+    if (!event->commitString().isEmpty() || event->replacementLength() > 0
+        || (from != to && !event->preeditString().isEmpty()))
+        replace(from, to, event->commitString());
+
+    m_preedit = event->preeditString();
+    m_preeditCursor = int(m_preedit.size());
+    m_preeditCaretShown = true;
+    m_preeditFormats.clear();
+    for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
+        if (attribute.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = std::clamp(attribute.start, 0, int(m_preedit.size()));
+            m_preeditCaretShown = attribute.length > 0;
+        } else if (attribute.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            if (format.isValid())
+                m_preeditFormats.append({attribute.start, attribute.length, format});
+        }
+    }
+    refresh();
+    event->accept();
+}
+
+void LineEditor::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    painter.setClipRect(style()->subElementRect(QStyle::SE_LineEditContents, &panel, this));
+
+    const Piece shown = visiblePiece();
+    QList<QTextLayout::FormatRange> formats;
+    const auto [from, to] = selection();
+    const int selectedFrom = shown.layoutPosition(std::clamp(from, shown.from(), shown.to()));
+    const int selectedTo = shown.layoutPosition(std::clamp(to, shown.from(), shown.to()));
+    if (selectedFrom < selectedTo) {
+        QTextCharFormat selected;
+        selected.setBackground(palette().brush(QPalette::Highlight));
+        selected.setForeground(palette().brush(QPalette::HighlightedText));
+        formats.append({selectedFrom, selectedTo - selectedFrom, selected});
+    }
+    if (shown.preeditAt() >= 0) {
+        QTextCharFormat underlined;
+        underlined.setFontUnderline(true);
+        formats.append({shown.preeditAt(), int(m_preedit.size()), underlined});
+        for (const QTextLayout::FormatRange &format : std::as_const(m_preeditFormats))
+            formats.append({shown.preeditAt() + format.start, format.length, format.format});
+    }
+
+    const QPointF origin = lineRect().topLeft();
+    painter.setPen(palette().color(QPalette::Text));
+    shown.layout().draw(&painter, origin, formats);
+    if (hasFocus() && m_caretShown && (m_preedit.isEmpty() || m_preeditCaretShown) && shown.caret() >= 0)
+        shown.layout().drawCursor(&painter, origin, shown.caret(), caretWidth());
+}
+
+void LineEditor::resizeEvent(QResizeEvent *event)
+{
+    scrollToCaret();
+    QWidget::resizeEvent(event);
+}
+
+void LineEditor::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        scrollToCaret();
+    QWidget::changeEvent(event);
+}
+
+void LineEditor::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_blink.timerId())
+        return QWidget::timerEvent(event);
+    m_caretShown = !m_caretShown;
+    update();
+}
+
+std::pair<int, int> LineEditor::selection() const
+{
+    return std::minmax(m_anchor, m_cursor);
+}
+
+// Clamped into the text and moved off the second half of a surrogate pair.
+int LineEditor::codePointStart(int position) const
+{
+    position = std::clamp(position, 0, textLength());
+    if (position > 0 && position < textLength() && m_text.at(position).isLowSurrogate()
+        && m_text.at(position - 1).isHighSurrogate())
+        --position;
+    return position;
+}
+
+// Where a cursor move from position ends. Only a window around position is
+// looked at; it widens while the move runs into its edge.
+int LineEditor::neighbour(int position, QTextLayout::CursorMode mode, bool forward) const
+{
+    for (int reach = 64;; reach *= 4) {
+        const int from = codePointStart(position - reach);
+        const int to = codePointStart(position + reach);
+        const QTextLayout window(m_text.mid(from, to - from));
+        const int found = from
+                          + (forward ? window.nextCursorPosition(position - from, mode)
+                                     : window.previousCursorPosition(position - from, mode));
+        const bool cut = forward ? found == to && to < textLength() : found == from && from > 0;
+        if (!cut || reach >= maxReach)
+            return found;
+    }
+}
+
+void LineEditor::setSelection(int anchor, int cursor)
+{
+    m_anchor = anchor;
+    m_cursor = cursor;
+    m_typing = false;
+    refresh();
+}
+
+void LineEditor::moveCursor(int position, bool select)
+{
+    setSelection(select ? m_anchor : position, position);
+}
+
+// Replaces [from, to) as one step that can be undone; a typed text joins the
+// typing just before it.
+void LineEditor::replace(int from, int to, const QString &text, bool typed)
+{
+    if (from == to && text.isEmpty())
+        return;
+    const bool joins = typed && m_typing && from == to && m_done == m_history.size()
+                       && m_history.back().position + m_history.back().inserted.size() == from;
+    m_history.erase(m_history.begin() + m_done, m_history.end());
+    if (joins)
+        m_history.back().inserted += text;
+    else
+        m_history.push_back({from, m_text.mid(from, to - from), text, m_anchor, m_cursor});
+    m_done = m_history.size();
+    splice(from, to, text);
+    const int end = from + int(text.size());
+    setSelection(end, end);
+    m_typing = typed;
+}
+
+// Replacing the whole text shares the new one, where QString would first copy
+// the old text that an undo step shares.
+void LineEditor::splice(int from, int to, const QString &text)
+{
+    if (from == 0 && to == textLength())
+        m_text = text;
+    else
+        m_text.replace(from, to - from, text);
+}
+
+// After any change of text, cursor or preedit: keeps the caret in sight and
+// shows it steadily for a moment, as the user looks there.
+void LineEditor::refresh()
+{
+    scrollToCaret();
+    m_caretShown = true;
+    const int halfFlash = QApplication::cursorFlashTime() / 2;
+    if (hasFocus() && halfFlash > 0)
+        m_blink.start(halfFlash, this);
+    else
+        m_blink.stop();
+    update();
+    updateMicroFocus();
+}
+
+void LineEditor::initStyleOption(QStyleOptionFrame *option) const
+{
+    option->initFrom(this);
+    option->rect = contentsRect();
+    option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, option, this);
+    option->midLineWidth = 0;
+    option->state |= QStyle::State_Sunken;
+    option->features = QStyleOptionFrame::None;
+}
+
+// Where the text line goes: inside the panel, vertically centred.
+QRect LineEditor::lineRect() const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const int height = fontMetrics().height();
+    return QRect(contents.x() + horizontalMargin, contents.y() + (contents.height() - height + 1) / 2,
+                 contents.width() - 2 * horizontalMargin, height);
+}
+
+int LineEditor::caretWidth() const
+{
+    return style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
+}
+
+// The text from the first character shown on, just long enough to fill the line.
+LineEditor::Piece LineEditor::visiblePiece() const
+{
+    const qreal room = lineRect().width();
+    // Two pixels a character is narrower than any legible text, so the first
+    // try nearly always fills the line.
+    for (int length = int(room) / 2 + 2 * cutMargin;; length *= 2) {
+        Piece piece(*this, m_first, codePointStart(m_first + length));
+        if (piece.to() == textLength() || length >= maxLayout || piece.x(piece.length() - cutMargin) > room)
+            return piece;
+    }
+}
+
+// The first position from which the text fits into the line up to `to`, or up
+// to the caret (behind the preedit string) when toCaret.
+int LineEditor::firstFitting(int to, bool toCaret) const
+{
+    const qreal room = lineRect().width() - caretWidth();
+    for (int length = int(room) / 2 + 2 * cutMargin;; length *= 2) {
+        const int from = codePointStart(to - length);
+        const Piece piece(*this, from, to);
+        const qreal end = piece.x(toCaret ? piece.caret() : piece.length());
+        if (from == 0 || length >= maxLayout || end - piece.x(cutMargin) > room)
+            return piece.position(piece.positionFrom(end - room));
+    }
+}
+
+// Scrolls as little as keeps the caret inside the line, and no further than
+// the end of the text reaching the right edge.
+void LineEditor::scrollToCaret()
+{
+    const qreal room = lineRect().width() - caretWidth();
+    // An edit before the first character shown may have shifted it into a surrogate pair.
+    m_first = codePointStart(std::min(m_first, m_cursor));
+    const Piece shown = visiblePiece();
+    const int caret = shown.caret();
+    if (caret < 0 || shown.x(caret) > room)
+        m_first = firstFitting(m_cursor, true);
+    else if (m_first > 0 && shown.to() == textLength() && shown.x(shown.length()) < room)
+        m_first = std::min(m_first, firstFitting(textLength(), false));
+}
+
+// The text position nearest to x; left of the line it is the character before
+// the first one shown, so dragging there scrolls back.
+int LineEditor::positionAt(qreal x) const
+{
+    const qreal inLine = x - lineRect().x();
+    if (inLine < 0 && m_first > 0)
+        return neighbour(m_first, QTextLayout::SkipCharacters, false);
+    const Piece shown = visiblePiece();
+    return shown.position(shown.nearest(inLine));
+}
+
+QRect LineEditor::cursorRect() const
+{
+    const QRect line = lineRect();
+    const Piece shown = visiblePiece();
+    const int caret = shown.caret();
+    return QRect(line.x() + qRound(caret >= 0 ? shown.x(caret) : 0), line.y(), caretWidth(), line.height());
+}
