@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 
 #include <memory>
 
@@ -51,6 +53,7 @@ void sendInputMethod(LineEditor &editor, const QString &preedit, const QString &
 //   type TEXT          one key press a code point
 //   setText TEXT, insert TEXT, cursor N, clear, selectAll, undo, redo
 //   commit TEXT, preedit [TEXT], replace FROM LENGTH TEXT   (an input method)
+//   menu ENTRY         right-click and pick the context menu's entry (its text without &)
 //   anything else is a key sequence, such as Shift+Left.
 void play(LineEditor &editor, const QStringList &steps)
 {
@@ -86,6 +89,21 @@ void play(LineEditor &editor, const QStringList &steps)
         } else if (verb == u"replace") {
             const QStringList parts = argument.split(u' ');
             sendInputMethod(editor, {}, parts[2], parts[0].toInt(), parts[1].toInt());
+        } else if (verb == u"menu") {
+            QTimer::singleShot(0, &editor, [argument] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                for (QAction *action : menu->actions()) {
+                    if (action->text().remove(u'&') == argument) {
+                        QVERIFY2(action->isEnabled(), qPrintable(argument + " is disabled"));
+                        action->trigger();
+                    }
+                }
+                menu->close();
+            });
+            const QPoint centre = editor.rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, centre, editor.mapToGlobal(centre));
+            QApplication::sendEvent(&editor, &event);
         } else {
             const QKeySequence sequence = QKeySequence::fromString(step);
             QVERIFY2(sequence.count() == 1, qPrintable("unknown step: " + step));
@@ -294,6 +312,17 @@ private slots:
                                                       << u"日本\U0001F600|"_qs << u"日本\U0001F600"_qs;
         QTest::newRow("Shift+Insert pastes") << "a|" << "b" << QStringList{"Shift+Ins"} << "ab|" << "b";
         QTest::newRow("a paste is undone at once") << "a|d" << "bc" << QStringList{"Ctrl+V", "Ctrl+Z"} << "a|d" << "bc";
+        QTest::newRow("the context menu copies") << "ab|cd" << "old" << QStringList{"Shift+Home", "menu Copy"}
+                                                 << "|[ab]cd" << "ab";
+        QTest::newRow("the context menu cuts") << "ab|cd" << "old" << QStringList{"Shift+Home", "menu Cut"} << "|cd"
+                                               << "ab";
+        QTest::newRow("the context menu pastes") << "a|d" << "bc" << QStringList{"menu Paste"} << "abc|d" << "bc";
+        QTest::newRow("the context menu deletes") << "ab|cd" << "old" << QStringList{"Shift+End", "menu Delete"}
+                                                  << "ab|" << "old";
+        QTest::newRow("the context menu undoes") << "a|" << "old" << QStringList{"type b", "menu Undo"} << "a|"
+                                                 << "old";
+        QTest::newRow("the context menu selects all") << "ab|cd" << "old" << QStringList{"menu Select All"}
+                                                      << "[abcd]|" << "old";
         QTest::newRow("a cut is undone") << "ab|cd" << "old" << QStringList{"Shift+Home", "Ctrl+X", "Ctrl+Z"}
                                          << "|[ab]cd" << "ab";
     }

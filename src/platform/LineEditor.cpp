@@ -5,6 +5,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -242,6 +243,50 @@ void LineEditor::redo()
     setSelection(end, end);
 }
 
+void LineEditor::copy() const
+{
+    if (hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LineEditor::cut()
+{
+    if (!hasSelectedText())
+        return;
+    copy();
+    const auto [from, to] = selection();
+    replace(from, to, {});
+}
+
+void LineEditor::paste()
+{
+    insert(QGuiApplication::clipboard()->text());
+}
+
+// The same entries as Qt's own line edit, under the same translatable texts,
+// so that a translated Qt shows them in the user's language.
+void LineEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    const auto text = [](const char *source) { return QCoreApplication::translate("QLineEdit", source); };
+    const bool selected = hasSelectedText();
+    QMenu menu(this);
+    menu.addAction(text("&Undo"), QKeySequence::Undo, this, &LineEditor::undo)->setEnabled(m_done > 0);
+    menu.addAction(text("&Redo"), QKeySequence::Redo, this, &LineEditor::redo)->setEnabled(m_done < m_history.size());
+    menu.addSeparator();
+    menu.addAction(text("Cu&t"), QKeySequence::Cut, this, &LineEditor::cut)->setEnabled(selected);
+    menu.addAction(text("&Copy"), QKeySequence::Copy, this, &LineEditor::copy)->setEnabled(selected);
+    menu.addAction(text("&Paste"), QKeySequence::Paste, this, &LineEditor::paste)
+        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    menu.addAction(text("Delete"), this, [this] {
+        const auto [from, to] = selection();
+        replace(from, to, {});
+    })->setEnabled(selected);
+    menu.addSeparator();
+    menu.addAction(text("Select All"), QKeySequence::SelectAll, this, &LineEditor::selectAll)
+        ->setEnabled(textLength() > 0);
+    menu.exec(event->globalPos());
+}
+
 QSize LineEditor::sizeHint() const
 {
     ensurePolished();
@@ -328,17 +373,13 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
         selectAll();
         break;
     case Command::Copy:
-        if (from != to)
-            QGuiApplication::clipboard()->setText(selectedText());
+        copy();
         break;
     case Command::Cut:
-        if (from != to) {
-            QGuiApplication::clipboard()->setText(selectedText());
-            replace(from, to, {});
-        }
+        cut();
         break;
     case Command::Paste:
-        insert(QGuiApplication::clipboard()->text());
+        paste();
         break;
     case Command::Undo:
         undo();
