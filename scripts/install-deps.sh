@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev
   python3
   xvfb xauth imagemagick x11-utils xdotool
+  qt6-translations-l10n
   desktop-file-utils dpkg-dev file
 )
 

@@ -4,7 +4,10 @@
 #include "Exceptions.h"
 #include "Form.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 TApplication *Application = nullptr;
 
@@ -12,6 +15,11 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("kelmora"));
     setDesktopFileName(QStringLiteral("kelmora"));
+    // Qt's own texts (the file dialogs, the entry box's menu) in the user's language.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
     Application = this;
 }
 
