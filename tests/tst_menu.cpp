@@ -3,12 +3,12 @@
 #include "Unit1.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <functional>
 
 namespace {
 
@@ -31,26 +31,42 @@ void answerMessageBox(Box &seen)
             return;
         seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
         box->accept();
+        poll->stop();
         poll->deleteLater();
     });
     poll->start();
 }
 
-// Answers the file dialog with a name, or cancels it when the name is empty.
-// The dialog's own name field is filled as a user would type it.
-void answerFileDialog(TFileDialog *dialog, const QString &name, QString *offered = nullptr)
+// Answers the next file dialog, once it is open, with a name typed into its
+// own name field, or cancels it when the name is empty. A dialog that is still
+// reading its folder may stay open, so the answer is repeated until it closes.
+void answerFileDialog(const QString &name, QString *offered = nullptr)
 {
-    QTimer::singleShot(0, dialog, [=] {
-        QVERIFY(dialog->isVisible());
-        if (offered)
-            *offered = dialog->selectedFiles().value(0);
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [=, answered = false]() mutable {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (!answered) {
+            answered = true;
+            if (offered)
+                *offered = dialog->selectedFiles().value(0);
+            QObject::connect(dialog, &QDialog::finished, poll, [poll] {
+                poll->stop();
+                poll->deleteLater();
+            });
+        }
         if (name.isEmpty()) {
             dialog->reject();
             return;
         }
-        dialog->selectFile(name);
+        auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameField);
+        nameField->setText(name);
         static_cast<QDialog *>(dialog)->accept(); // runs the file dialog's own checks
     });
+    poll->start();
 }
 
 QByteArray readAll(const QString &path)
@@ -92,25 +108,25 @@ private slots:
 
         showAndActivate(form);
         QWidget *focus = how == "edit" ? static_cast<QWidget *>(form.Edit) : form.hyou;
-        const auto run = [&](TMenuItem *item, Qt::Key key, TFileDialog *dialog) {
+        const auto run = [&](TMenuItem *item, Qt::Key key) {
             // The offscreen platform leaves a closed dialog active; a desktop gives the
             // activation back to the window, as this does.
             QApplication::setActiveWindow(&form);
             focus->setFocus();
-            answerFileDialog(dialog, path);
+            answerFileDialog(path);
             if (how == "menu")
                 item->trigger();
             else
                 QTest::keyClick(focus, key, Qt::ControlModifier);
         };
 
-        run(form.S1, Qt::Key_S, form.DSave);
+        run(form.S1, Qt::Key_S);
         QCOMPARE(readAll(path), QByteArray("\x8f\xa4\x95\x69,,,,,,\r\n") + QByteArray(",,,,,,\r\n").repeated(97)
                                     + ",,,,,,done\r\n");
 
         form.hyou->setCell(1, 1, "changed");
         form.hyou->setCell(2, 2, "changed");
-        run(form.L1, Qt::Key_L, form.DLoad);
+        run(form.L1, Qt::Key_L);
         QCOMPARE(form.hyou->cell(1, 1), QByteArray("\x8f\xa4\x95\x69"));
         QCOMPARE(form.hyou->cell(2, 2), QByteArray());
         QCOMPARE(form.hyou->cell(7, 99), QByteArray("done"));
@@ -126,9 +142,9 @@ private slots:
         TForm1 form;
         form.hyou->setCell(3, 3, "kept");
         form.Edit->setText("typed");
-        answerFileDialog(form.DSave, {});
+        answerFileDialog({});
         form.S1->trigger();
-        answerFileDialog(form.DLoad, {});
+        answerFileDialog({});
         form.L1->trigger();
         QCOMPARE(form.hyou->cell(3, 3), QByteArray("kept"));
         QCOMPARE(form.Edit->text(), QStringLiteral("typed"));
@@ -141,12 +157,12 @@ private slots:
         const QString path = dir.filePath("sales.txt");
         TForm1 form;
         form.hyou->setCell(1, 1, "first");
-        answerFileDialog(form.DSave, path);
+        answerFileDialog(path);
         form.S1->trigger();
 
         form.hyou->setCell(1, 1, "second");
         QString offered;
-        answerFileDialog(form.DSave, path, &offered);
+        answerFileDialog(path, &offered);
         form.S1->trigger();
         QCOMPARE(offered, path);
         QVERIFY(readAll(path).startsWith("second,"));
@@ -160,7 +176,7 @@ private slots:
         form.hyou->setCell(1, 1, "kept");
         form.Edit->setText("typed");
         Box seen;
-        answerFileDialog(form.DLoad, path);
+        answerFileDialog(path);
         answerMessageBox(seen);
         form.L1->trigger();
         QCOMPARE(seen.caption, QStringLiteral("Kelmora"));
@@ -175,7 +191,7 @@ private slots:
     {
         TForm1 form;
         Box seen;
-        answerFileDialog(form.DSave, "/dev/full");
+        answerFileDialog("/dev/full");
         answerMessageBox(seen);
         form.S1->trigger();
         QCOMPARE(seen.icon, QMessageBox::Critical);

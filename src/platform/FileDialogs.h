@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFileDialog>
+#include <QObject>
 
 // A file dialog kept for the whole run: each Execute opens it with the name
-// chosen last time, lists all files, and adds no extension.
-class TFileDialog : public QFileDialog
+// chosen last time, lists all files, and adds no extension. The dialog itself
+// is built on first use, since building it reads the current folder.
+class TFileDialog : public QObject
 {
 public:
     // True when the user confirmed a name; FileName() is then its full path.
@@ -12,9 +14,12 @@ public:
     QString FileName() const { return fileName; }
 
 protected:
-    TFileDialog(AcceptMode mode, QWidget *parent);
+    TFileDialog(QFileDialog::AcceptMode mode, QWidget *form);
 
 private:
+    const QFileDialog::AcceptMode mode;
+    QWidget *const form;
+    QFileDialog *dialog = nullptr;
     QString fileName;
 };
 
@@ -22,12 +27,12 @@ private:
 class TOpenDialog : public TFileDialog
 {
 public:
-    explicit TOpenDialog(QWidget *parent) : TFileDialog(AcceptOpen, parent) { }
+    explicit TOpenDialog(QWidget *form) : TFileDialog(QFileDialog::AcceptOpen, form) { }
 };
 
 // Replaces an existing file without asking.
 class TSaveDialog : public TFileDialog
 {
 public:
-    explicit TSaveDialog(QWidget *parent) : TFileDialog(AcceptSave, parent) { }
+    explicit TSaveDialog(QWidget *form) : TFileDialog(QFileDialog::AcceptSave, form) { }
 };
