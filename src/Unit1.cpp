@@ -91,21 +91,12 @@ void TForm1::DoLoad(const QString &FileName)
     file.reset();
     QList<QByteArrayList> rows;
     for (int row = 1; row <= 99; ++row) {
-        QByteArray rest = file.readLine();
-        if (rest.isEmpty())
+        QByteArrayList fields = file.readLine(',', 7);
+        if (fields.size() == 1 && fields.first().isEmpty())
             break;
-        QByteArrayList fields;
-        qsizetype from = 0;
-        for (int col = 1; col <= 6; ++col) {
-            const qsizetype comma = rest.indexOf(',', from);
-            if (comma < 0) {
-                fields.append(QByteArray());
-            } else {
-                fields.append(rest.sliced(from, comma - from));
-                from = comma + 1;
-            }
-        }
-        fields.append(std::move(rest.remove(0, from)));
+        // A line with fewer commas leaves the columns before the last one empty.
+        while (fields.size() < 7)
+            fields.insert(fields.size() - 1, QByteArray());
         rows.append(std::move(fields));
     }
     file.close();

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -29,13 +30,14 @@ const char OpenFailed[] = "ファイル \"%1\" を開けません: %2";
 const char CreateFailed[] = "ファイル \"%1\" を作成できません: %2";
 const char WriteFailed[] = "ファイル \"%1\" に書き込めません: %2";
 const char ReadFailed[] = "ファイル \"%1\" を読み込めません: %2";
+const char SaveFailed[] = "ファイル \"%1\" を保存できません: %2";
 
 QString message(const QString &format, const QString &fileName, int error)
 {
     return format.arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// Text of the given size with LF bytes in it, which must stay part of the line.
+// Text of the given size with LF bytes in it, which must stay inside the line.
 QByteArray longText(qsizetype size)
 {
     QByteArray text(size, 'x');
@@ -78,7 +80,7 @@ QByteArrayList snapshot(const QString &root)
             entries << name + ": " + readFile(path);
         }
     }
-    entries.sort();
+    std::sort(entries.begin(), entries.end());
     return entries;
 }
 
@@ -127,7 +129,10 @@ public:
         }
         const QByteArray target = QFile::encodeName(mountPoint);
         m_child = ::fork();
+        const int forkError = errno;
         if (m_child == 0) {
+            // Only the parent's end may keep the pipe open, or the child would wait for ever.
+            ::close(hold[1]);
             int result = 0;
             if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                 || ::mount("tmpfs", target.constData(), "tmpfs", 0, "size=64k") != 0)
@@ -141,9 +146,9 @@ public:
         ::close(ready[1]);
         ::close(hold[0]);
         m_hold = hold[1];
-        int result = ECHILD;
-        if (m_child < 0 || ::read(ready[0], &result, sizeof result) != sizeof result)
-            result = m_child < 0 ? errno : ECHILD;
+        int result = forkError;
+        if (m_child > 0 && ::read(ready[0], &result, sizeof result) != sizeof result)
+            result = ECHILD;
         ::close(ready[0]);
         if (result != 0)
             error = QString::fromLocal8Bit(std::strerror(result));
@@ -203,6 +208,8 @@ class TestTextFile : public QObject
 private slots:
     void readsLines_data();
     void readsLines();
+    void readsFields_data();
+    void readsFields();
     void writesBytes_data();
     void writesBytes();
     void unfinishedRewriteLeavesTargetAlone_data();
@@ -213,6 +220,7 @@ private slots:
     void writesThroughSymlinks();
     void reportsFailures_data();
     void reportsFailures();
+    void failedReplacementLeavesNoTemporaryFile();
     void writesDevicesDirectly_data();
     void writesDevicesDirectly();
     void fullFileSystemKeepsPreviousFile_data();
@@ -238,7 +246,6 @@ void TestTextFile::readsLines_data()
     QTest::newRow("empty file") << QByteArray() << QByteArrayList {};
     QTest::newRow("any byte is text") << QByteArray("\0\xff\t\x1b\r\n", 6)
                                       << QByteArrayList { QByteArray("\0\xff\t\x1b", 4) };
-    QTest::newRow("0x1a inside a line ends the input") << QByteArray("ab\x1a" "cd\r\nef\r\n") << QByteArrayList { "ab" };
     QTest::newRow("0x1a right after cr lf") << QByteArray("ab\r\n\x1a" "cd\r\n") << QByteArrayList { "ab" };
     QTest::newRow("0x1a between cr and lf") << QByteArray("ab\r\x1a\ncd") << QByteArrayList { "ab" };
     QTest::newRow("0x1a first") << QByteArray("\x1a" "ab\r\n") << QByteArrayList {};
@@ -251,6 +258,8 @@ void TestTextFile::readsLines_data()
             << longText(piece - 1) + "\r\nend" << QByteArrayList { longText(piece - 1), "end" };
     QTest::newRow("cr last in a buffer, text first in the next")
             << longText(piece - 1) + "\rend" << QByteArrayList { longText(piece - 1), "end" };
+    QTest::newRow("0x1a inside a line ends the input, however much follows")
+            << "ab\x1a" + longText(piece * 2) + "\r\ncd\r\n" << QByteArrayList { "ab" };
     QTest::newRow("0x1a first in a buffer") << longText(piece) + "\x1a" "end" << QByteArrayList { longText(piece) };
 }
 
@@ -268,7 +277,47 @@ void TestTextFile::readsLines()
     // The reads after the last line must keep giving the empty text.
     for (qsizetype i = 0; i < lines.size() + 3; ++i)
         read << file.readLine();
-    QCOMPARE(read, lines + QByteArrayList { "", "", "" });
+    QCOMPARE(read, lines + QByteArrayList(3));
+}
+
+void TestTextFile::readsFields_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxFields");
+    QTest::addColumn<QByteArrayList>("fields");
+
+    const qsizetype piece = TextFile::BufferSize;
+
+    QTest::newRow("fields split at commas") << QByteArray("a,b,c\r\n") << 7 << QByteArrayList { "a", "b", "c" };
+    QTest::newRow("empty fields kept") << QByteArray(",,\r\n") << 7 << QByteArrayList { "", "", "" };
+    QTest::newRow("commas past the last field stay in it") << QByteArray("a,b,c,d\r\n") << 3
+                                                           << QByteArrayList { "a", "b", "c,d" };
+    QTest::newRow("one field takes the whole line") << QByteArray("a,b\r\n") << 1 << QByteArrayList { "a,b" };
+    QTest::newRow("empty line is one empty field") << QByteArray("\r\n") << 7 << QByteArrayList { "" };
+    QTest::newRow("lone lf is text") << QByteArray("a\nb,c\r\n") << 7 << QByteArrayList { "a\nb", "c" };
+    QTest::newRow("0x1a ends the fields") << QByteArray("a,b\x1a,c\r\n") << 7 << QByteArrayList { "a", "b" };
+    QTest::newRow("comma first in a buffer") << longText(piece) + ",b\r\n" << 7
+                                             << QByteArrayList { longText(piece), "b" };
+    QTest::newRow("comma last in a buffer") << longText(piece - 1) + ",b\r\n" << 7
+                                            << QByteArrayList { longText(piece - 1), "b" };
+    QTest::newRow("field over several buffers") << "a," + longText(piece * 5 / 2) + ",c\r\n" << 7
+                                                << QByteArrayList { "a", longText(piece * 5 / 2), "c" };
+}
+
+void TestTextFile::readsFields()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxFields);
+    QFETCH(QByteArrayList, fields);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, bytes));
+
+    TextFile file(path);
+    file.reset();
+    QCOMPARE(file.readLine(',', maxFields), fields);
+    // The line end went with the fields: what follows is the end of the input.
+    QCOMPARE(file.readLine(',', maxFields), QByteArrayList(1));
 }
 
 void TestTextFile::writesBytes_data()
@@ -389,7 +438,7 @@ void TestTextFile::writesThroughSymlinks()
         QCOMPARE(::symlink(text.constData(), QFile::encodeName(dir.filePath(links[i])).constData()), 0);
         expected << QFile::encodeName(links[i]) + " -> " + text;
     }
-    expected.sort();
+    std::sort(expected.begin(), expected.end());
 
     save(dir.filePath(links.first()), { "new" });
 
@@ -443,6 +492,26 @@ void TestTextFile::reportsFailures()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
+void TestTextFile::failedReplacementLeavesNoTemporaryFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+
+    const auto failure = failureOf([&] {
+        TextFile file(path);
+        file.rewrite();
+        file.write("new");
+        // Someone puts a folder where the file is to go while it is being written.
+        QVERIFY(QDir(dir.path()).mkdir("table.txt"));
+        file.close();
+    });
+
+    QVERIFY(failure);
+    QCOMPARE(failure->ErrorCode, EISDIR);
+    QCOMPARE(failure->Message, message(SaveFailed, path, EISDIR));
+    QCOMPARE(snapshot(dir.path()), QByteArrayList { "table.txt/" });
+}
+
 void TestTextFile::writesDevicesDirectly_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -489,7 +558,7 @@ void TestTextFile::fullFileSystemKeepsPreviousFile()
     if (fileSystem.path.isEmpty())
         QSKIP(qPrintable("cannot mount a small tmpfs here: " + fileSystem.error));
     const QString path = fileSystem.path + "/table.txt";
-    // Leaves room for part of the new file only.
+    // Leaves room for only the start of the new file.
     const QByteArray previous = longText(40 * 1024);
     QVERIFY(writeFile(path, previous));
 

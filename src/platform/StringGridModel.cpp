@@ -2,6 +2,8 @@
 
 #include "CodePage.h"
 
+#include <QSize>
+
 namespace {
 // Far more characters than the widest cell can show at any font size.
 constexpr qsizetype shownBytes = 1024;
@@ -51,6 +53,11 @@ QVariant StringGridModel::data(const QModelIndex &item, int role) const
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // The grid fixes the size of every fixed cell. Without a hint Qt measures each
+    // header text in bold, loading a second Japanese font just for a number it
+    // then clamps to that fixed size.
+    if (role == Qt::SizeHintRole)
+        return QSize(0, 0);
     if (role != Qt::DisplayRole)
         return {};
     return orientation == Qt::Horizontal ? displayText(cell(section + 1, 0))

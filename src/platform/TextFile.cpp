@@ -37,6 +37,15 @@ public:
     const int fd;
 };
 
+// QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
+// in place, which for a field spanning many pieces saves copying it over and over.
+void appendPiece(QByteArray &field, const char *piece, qsizetype size)
+{
+    const qsizetype oldSize = field.size();
+    field.resize(oldSize + size);
+    std::memcpy(field.data() + oldSize, piece, size_t(size));
+}
+
 } // namespace
 
 TextFile::TextFile(QString fileName)
@@ -149,8 +158,23 @@ void TextFile::writeLineEnd()
 
 QByteArray TextFile::readLine()
 {
+    return readLine('\0', 1).takeFirst();
+}
+
+QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
+{
     Q_ASSERT(m_mode == Mode::Reading);
-    QByteArray line;
+    Q_ASSERT(maxFields >= 1);
+    QByteArrayList fields;
+    fields.reserve(maxFields);
+    QByteArray field;
+    // A field that fits in one piece gets exactly its size; only a longer one grows.
+    const auto take = [&field](const char *from, const char *to) {
+        if (field.isEmpty())
+            field = QByteArray(from, to - from);
+        else
+            appendPiece(field, from, to - from);
+    };
     for (;;) {
         if (m_begin == m_end && !fill())
             break;
@@ -159,23 +183,29 @@ QByteArray TextFile::readLine()
             continue;
         }
         const char *piece = m_buffer.get() + m_begin;
-        const qsizetype available = m_end - m_begin;
-        const auto cr = static_cast<const char *>(std::memchr(piece, '\r', size_t(available)));
-        if (!cr) {
-            line.append(piece, available);
-            m_begin = m_end;
-            continue;
+        const auto cr = static_cast<const char *>(std::memchr(piece, '\r', size_t(m_end - m_begin)));
+        const char *const end = cr ? cr : m_buffer.get() + m_end;
+        while (fields.size() < maxFields - 1) {
+            const auto found = static_cast<const char *>(std::memchr(piece, separator, size_t(end - piece)));
+            if (!found)
+                break;
+            take(piece, found);
+            fields.append(std::exchange(field, QByteArray()));
+            piece = found + 1;
         }
-        m_begin += cr - piece + 1;
-        m_skipLineFeed = true;
-        if (line.isEmpty())
-            return QByteArray(piece, cr - piece);
-        line.append(piece, cr - piece);
-        break;
+        take(piece, end);
+        m_begin = end - m_buffer.get();
+        if (cr) {
+            ++m_begin;
+            m_skipLineFeed = true;
+            break;
+        }
     }
-    // A line grown from several pieces has room to spare; the table keeps its lines.
-    line.squeeze();
-    return line;
+    fields.append(std::move(field));
+    // A field grown from several pieces has room to spare; the table keeps its fields.
+    for (QByteArray &grown : fields)
+        grown.squeeze();
+    return fields;
 }
 
 void TextFile::close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 
@@ -30,6 +31,10 @@ public:
     void write(QByteArrayView text);
     void writeLineEnd();                  // CR LF
     QByteArray readLine();                // the next line; the empty text at the end of the input
+    // The next line cut at its first maxFields - 1 separators; a line with fewer
+    // gives fewer fields. Fields are filled straight from the buffer, so a long
+    // line is never held twice.
+    QByteArrayList readLine(char separator, qsizetype maxFields);
     void close();                         // after rewrite: every byte on disk and put in place
 
 private:

@@ -1,0 +1,278 @@
+// The in-process figures, each beside its baseline: loading and saving the
+// table file, showing a huge cell in the entry box and storing it back, and
+// repainting the window. Run as: kelmora_bench [benchmark options] DATA_DIR
+#include "Application.h"
+#include "BenchData.h"
+#include "CodePage.h"
+#include "Unit1.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QWindow>
+
+#include <cstdio>
+#include <memory>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using BenchData::MiB;
+using BenchData::Table;
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    Table table;
+    QString path;
+};
+
+void setTable(const Table &table)
+{
+    for (int row = 1; row <= 99; ++row)
+        for (int col = 1; col <= 7; ++col)
+            Form1->hyou->setCell(col, row, table[row - 1][col - 1]);
+}
+
+void clearTable()
+{
+    setTable(Table(99, QByteArrayList(7)));
+}
+
+bool tableIs(const Table &table)
+{
+    for (int row = 1; row <= 99; ++row)
+        for (int col = 1; col <= 7; ++col)
+            if (Form1->hyou->cell(col, row) != table[row - 1][col - 1])
+                return false;
+    return true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok)
+        qFatal("%s", what);
+}
+
+// Every load then starts from fresh pages, as the first load of a session does,
+// rather than from the warm ones the previous iteration freed.
+void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
+
+// The load a program without Kelmora's line splitting would do: the whole
+// file into one fresh buffer.
+std::unique_ptr<char[]> plainRead(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "cannot open a table file");
+    struct stat status;
+    check(::fstat(fd, &status) == 0, "cannot stat a table file");
+    auto buffer = std::make_unique_for_overwrite<char[]>(size_t(status.st_size));
+    for (off_t done = 0; done < status.st_size;) {
+        const ssize_t count = ::read(fd, buffer.get() + done, size_t(status.st_size - done));
+        check(count > 0, "cannot read a table file");
+        done += count;
+    }
+    ::close(fd);
+    return buffer;
+}
+
+void plainWrite(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(fd >= 0, "cannot create a file");
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t count = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        check(count > 0, "cannot write a file");
+        done += count;
+    }
+    check(::fsync(fd) == 0, "cannot sync a file");
+    ::close(fd);
+}
+
+void load(benchmark::State &state, const Case &c)
+{
+    Form1->DoLoad(c.path);
+    check(tableIs(c.table), "DoLoad did not load the table");
+    clearTable();
+    for (auto _ : state) {
+        Form1->DoLoad(c.path);
+        state.PauseTiming();
+        clearTable();
+        releaseFreedMemory();
+        state.ResumeTiming();
+    }
+}
+
+void loadBaseline(benchmark::State &state, const Case &c)
+{
+    const QByteArray path = QFile::encodeName(c.path);
+    for (auto _ : state) {
+        auto bytes = plainRead(path);
+        state.PauseTiming();
+        bytes.reset();
+        releaseFreedMemory();
+        state.ResumeTiming();
+    }
+}
+
+void save(benchmark::State &state, const Case &c, const QString &target)
+{
+    setTable(c.table);
+    for (auto _ : state)
+        Form1->DoSave(target);
+    check(readAll(target) == readAll(c.path), "DoSave did not write the table file");
+    clearTable();
+}
+
+void saveBaseline(benchmark::State &state, const Case &c, const QString &target)
+{
+    const QByteArray bytes = readAll(c.path);
+    const QByteArray path = QFile::encodeName(target);
+    for (auto _ : state)
+        plainWrite(path, bytes);
+}
+
+void selectCell(benchmark::State &state, const QByteArray &text)
+{
+    Form1->hyou->setCell(1, 1, text);
+    for (auto _ : state) {
+        bool canSelect = true;
+        Form1->hyouSelectCell(1, 1, canSelect);
+        state.PauseTiming();
+        Form1->Edit->setAnsiText({});
+        state.ResumeTiming();
+    }
+    Form1->hyou->setCell(1, 1, {});
+}
+
+void decodeBaseline(benchmark::State &state, const QByteArray &text)
+{
+    for (auto _ : state) {
+        QString decoded = CodePage932::toUnicode(text);
+        state.PauseTiming();
+        decoded = QString();
+        state.ResumeTiming();
+    }
+}
+
+// Storing reads the entry box and never changes it, so every repetition uses
+// the text shown once: the cell with one character added, as after typing.
+void storeFromEdit(benchmark::State &state, const QByteArray &text)
+{
+    static const bool shown = [&] {
+        Form1->hyou->setCell(1, 1, text);
+        bool canSelect = true;
+        Form1->hyouSelectCell(1, 1, canSelect);
+        Form1->Edit->setCursorPosition(int(Form1->Edit->text().size()));
+        Form1->Edit->insert(QStringLiteral("。"));
+        return true;
+    }();
+    Q_UNUSED(shown);
+    for (auto _ : state) {
+        QByteArray stored = Form1->Edit->ansiText();
+        state.PauseTiming();
+        stored = QByteArray();
+        state.ResumeTiming();
+    }
+}
+
+void encodeBaseline(benchmark::State &state, const QByteArray &text)
+{
+    const QString shown = CodePage932::toUnicode(text) + QStringLiteral("。");
+    for (auto _ : state) {
+        QByteArray encoded = CodePage932::fromUnicode(shown);
+        state.PauseTiming();
+        encoded = QByteArray();
+        state.ResumeTiming();
+    }
+}
+
+void repaint(benchmark::State &state, const QByteArray &topLeftCell)
+{
+    Form1->hyou->setCell(1, 1, topLeftCell);
+    for (auto _ : state)
+        Form1->repaint();
+    Form1->hyou->setCell(1, 1, {});
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size(),
+          "cannot write the benchmark data");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s [benchmark options] DATA_DIR\n", argv[0]);
+        return 2;
+    }
+    const QString dataDir = QString::fromLocal8Bit(argv[1]);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    TApplication app(argc, argv);
+    Application->Title = QStringLiteral("Kelmora");
+    Application->CreateForm(Form1);
+    Form1->show();
+    while (!Form1->windowHandle()->isExposed())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+
+    QDir().mkpath(dataDir);
+    Case cases[] = {
+        {"a_typical", BenchData::typicalRows(), {}},
+        {"b_spread64MiB", BenchData::spreadOverCells(64 * MiB), {}},
+        {"c_line64MiB", BenchData::oneLongLine(64 * MiB), {}},
+    };
+    for (Case &c : cases) {
+        c.path = QDir(dataDir).filePath(QLatin1String(c.name) + QLatin1String(".txt"));
+        writeFile(c.path, BenchData::fileBytes(c.table));
+    }
+    const QString saved = QDir(dataDir).filePath(QStringLiteral("saved.txt"));
+
+    const auto add = [](const std::string &name, auto function, auto... args) {
+        return benchmark::RegisterBenchmark(name.c_str(), function, args...)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+    };
+    for (const Case &c : cases) {
+        add(std::string("load/") + c.name, load, std::cref(c))->Repetitions(5);
+        add(std::string("load_baseline/") + c.name, loadBaseline, std::cref(c))->Repetitions(5);
+    }
+    for (const Case &c : cases) {
+        add(std::string("save/") + c.name, save, std::cref(c), saved)->Repetitions(5);
+        add(std::string("save_baseline/") + c.name, saveBaseline, std::cref(c), saved)->Repetitions(5);
+    }
+    const QByteArray bigCell = BenchData::japaneseText(64 * MiB);
+    add("repaint/cell64MiB", repaint, bigCell)->Repetitions(5);
+    add("repaint_baseline/empty", repaint, QByteArray())->Repetitions(5);
+    const QByteArray editCell = BenchData::japaneseText(32 * MiB);
+    add("select/cell32MiB", selectCell, editCell)->Repetitions(5);
+    add("select_baseline/decode32MiB", decodeBaseline, editCell)->Repetitions(5);
+    add("store_baseline/encode32MiB", encodeBaseline, editCell)->Repetitions(5);
+    // Last: it leaves the text in the entry box.
+    add("store/cell32MiB", storeFromEdit, editCell)->Repetitions(5);
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

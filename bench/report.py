@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table from what scripts/bench.sh measured.
+
+Usage: report.py RESULTS_DIR DATA_DIR
+RESULTS_DIR holds inprocess.json (Google Benchmark), startup.txt
+("program seconds max_rss_bytes" per run) and peaks.txt ("case bytes" per
+run); DATA_DIR holds the table files, for their sizes.
+"""
+import json
+import os
+import statistics
+import sys
+
+MIB = 1024 * 1024
+
+
+def medians_by_benchmark(path):
+    with open(path) as f:
+        report = json.load(f)
+    times = {}
+    for run in report["benchmarks"]:
+        if run.get("error_occurred"):
+            sys.exit(f"benchmark {run['name']} failed: {run.get('error_message')}")
+        if run.get("aggregate_name") == "median":
+            # "load/b_spread64MiB/repeats:5/real_time" -> "load/b_spread64MiB"
+            key = "/".join(run["run_name"].split("/")[:2])
+            assert run["time_unit"] == "ms"
+            times[key] = run["real_time"]
+    return times
+
+
+def startup_medians(path):
+    runs = {}
+    for line in open(path):
+        program, seconds, rss = line.split()
+        runs.setdefault(program, []).append((float(seconds), int(rss)))
+    return {program: (statistics.median(t for t, _ in r) * 1000, statistics.median(m for _, m in r))
+            for program, r in runs.items()}
+
+
+def peak_medians(path):
+    peaks = {}
+    for line in open(path):
+        case, peak = line.split()
+        peaks.setdefault(case, []).append(int(peak))
+    return {key: statistics.median(values) for key, values in peaks.items()}
+
+
+def ms(value):
+    return f"{value:.2f} ms" if value < 10 else f"{value:.1f} ms" if value < 100 else f"{value:.0f} ms"
+
+
+def mib_or_kib(size):
+    return f"{size / MIB:.1f} MiB" if size >= MIB else f"{size / 1024:.0f} KiB"
+
+
+def verdict(misses):
+    return "met" if not misses else "**MISSED** (" + ", ".join(misses) + ")"
+
+
+def main():
+    results, data = sys.argv[1], sys.argv[2]
+    times = medians_by_benchmark(os.path.join(results, "inprocess.json"))
+    startup = startup_medians(os.path.join(results, "startup.txt"))
+    peaks = peak_medians(os.path.join(results, "peaks.txt"))
+
+    rows = []
+    ours, base = startup["kelmora"], startup["baseline"]
+    time_ratio, memory_ratio = ours[0] / base[0], ours[1] / base[1]
+    rows.append(["Start-up to the first painted frame, then quit", ms(ours[0]), ms(base[0]), f"{time_ratio:.2f}x",
+                 "time ≤ 1.2x, memory ≤ 1.2x",
+                 f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
+                 verdict([what for what, ratio in (("time", time_ratio), ("memory", memory_ratio)) if ratio > 1.2])])
+
+    cases = [("a_typical", "(a) typical rows"), ("b_spread64MiB", "(b) 64 MiB over 693 cells"),
+             ("c_line64MiB", "(c) one 64 MiB line with LF")]
+    for case, label in cases:
+        size = os.path.getsize(os.path.join(data, case + ".txt"))
+        timed = case != "a_typical"
+        ratio = times["load/" + case] / times["load_baseline/" + case]
+        peak = peaks[case]
+        misses = (["time"] if timed and ratio > 2 else []) + (["memory"] if peak > 3 * size else [])
+        rows.append([f"DoLoad {label}, {size / 1024:.0f} KiB" if size < MIB else f"DoLoad {label}",
+                     ms(times["load/" + case]), ms(times["load_baseline/" + case]), f"{ratio:.2f}x",
+                     ("time ≤ 2x, " if timed else "") + "peak ≤ 3x file",
+                     f"{mib_or_kib(peak)} = {peak / size:.2f}x file", verdict(misses)])
+    for case, label in cases:
+        timed = case != "a_typical"
+        ratio = times["save/" + case] / times["save_baseline/" + case]
+        rows.append([f"DoSave {label}", ms(times["save/" + case]), ms(times["save_baseline/" + case]),
+                     f"{ratio:.2f}x", "time ≤ 2x" if timed else "—", "",
+                     verdict(["time"] if timed and ratio > 2 else []) if timed else "—"])
+    for name, label, baseline in (("select/cell32MiB", "Select a 32 MiB cell: Edit shows it", "select_baseline/decode32MiB"),
+                                  ("store/cell32MiB", "Store it back from Edit (encode)", "store_baseline/encode32MiB"),
+                                  ("repaint/cell64MiB", "Repaint the window, 64 MiB cell in view", "repaint_baseline/empty")):
+        ratio = times[name] / times[baseline]
+        rows.append([label, ms(times[name]), ms(times[baseline]), f"{ratio:.2f}x", "time ≤ 2x", "",
+                     verdict(["time"] if ratio > 2 else [])])
+
+    header = ["Figure", "Kelmora", "Baseline", "Ratio", "Target", "Peak memory", "Result"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join(" --- " for _ in header) + "|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()

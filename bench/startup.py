@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""Times the start-up programs: each run from process start to exit after the
+first painted frame, with the child's peak resident memory.
+
+Usage: startup.py BENCH_DIR RUNS
+Prints "program seconds max_rss_bytes" per run. The two programs alternate,
+so that both meet the same load on a shared machine; one unmeasured run of
+each first brings the libraries and fonts into the page cache.
+"""
+import os
+import sys
+import time
+
+PROGRAMS = ("kelmora", "baseline")
+
+
+def run(path):
+    quiet = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_WRONLY, 0) for fd in (1, 2)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(path, [path], os.environ, file_actions=quiet)
+    _, status, usage = os.wait4(pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{path} failed with status {status}")
+    return seconds, usage.ru_maxrss * 1024
+
+
+def main():
+    directory, runs = sys.argv[1], int(sys.argv[2])
+    paths = {program: os.path.join(directory, program + "_firstpaint") for program in PROGRAMS}
+    for path in paths.values():
+        run(path)
+    for _ in range(runs):
+        for program, path in paths.items():
+            seconds, rss = run(path)
+            print(program, seconds, rss)
+
+
+if __name__ == "__main__":
+    main()
