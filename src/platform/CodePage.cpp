@@ -36,6 +36,35 @@ char16_t decodeWithIconv(iconv_t cd, const char *bytes, size_t size, bool *isLea
     return c <= 0xFFFF ? char16_t(c) : Replacement;
 }
 
+// Decodes the 256 pairs that start with lead into row, U+FFFD where code page
+// 932 defines none. One iconv call converts a run of defined pairs; it stops
+// at an undefined one, which is skipped. Far quicker than a call for each pair.
+void decodeRow(iconv_t cd, char lead, char16_t *row)
+{
+    char input[512];
+    for (int trail = 0; trail < 256; ++trail) {
+        input[2 * trail] = lead;
+        input[2 * trail + 1] = char(trail);
+    }
+    char32_t output[256];
+    int pair = 0;
+    while (pair < 256) {
+        char *in = input + 2 * pair;
+        size_t inLeft = size_t(512 - 2 * pair);
+        char *out = reinterpret_cast<char *>(output);
+        size_t outLeft = sizeof output;
+        const bool stopped = iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1);
+        const int converted = int(sizeof output - outLeft) / 4;
+        // Every defined pair is one BMP character, so output and pairs stay in step.
+        if ((in - input) % 2 != 0 || (in - input) / 2 != pair + converted)
+            qFatal("glibc's CP932 converter decoded a pair into other than one character");
+        for (int i = 0; i < converted; ++i)
+            row[pair + i] = output[i] <= 0xFFFF ? char16_t(output[i]) : Replacement;
+        pair += converted + (stopped ? 1 : 0);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
 struct Tables
 {
     std::array<char16_t, 256> single;
@@ -68,10 +97,7 @@ struct Tables
         pairs.assign(leads.size() * 256, Replacement);
         for (size_t row = 0; row < leads.size(); ++row) {
             leadRow[leads[row]] = quint8(row + 1);
-            for (int trail = 0; trail < 256; ++trail) {
-                const char pair[2] = { char(leads[row]), char(trail) };
-                pairs[row * 256 + trail] = decodeWithIconv(cd, pair, 2);
-            }
+            decodeRow(cd, char(leads[row]), &pairs[row * 256]);
         }
         iconv_close(cd);
 

@@ -1,12 +1,19 @@
 #include "Form.h"
 
+#include <QFontDatabase>
 #include <QLayout>
 
 TForm::TForm(const Props &props)
 {
     setWindowTitle(props.caption);
+    // Only the installed families: each missing one costs a font fallback search.
+    QStringList installed;
+    for (const QString &family : props.fontFamilies) {
+        if (QFontDatabase::hasFamily(family))
+            installed.append(family);
+    }
     QFont font;
-    font.setFamilies(props.fontFamilies);
+    font.setFamilies(installed);
     font.setPixelSize(props.fontPixelSize);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
