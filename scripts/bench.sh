@@ -29,8 +29,8 @@ echo "loading, saving, showing, storing and repainting (a minute or two)..." >&2
 quietly inprocess.log "$build/bench/kelmora_bench" --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/inprocess.json" --benchmark_out_format=json "$data"
 
-echo "start-up, 7 runs each..." >&2
-python3 bench/startup.py "$build/bench" 7 >"$results/startup.txt"
+echo "start-up, 21 runs each..." >&2
+python3 bench/startup.py "$build/bench" 21 >"$results/startup.txt"
 
 echo "peak memory of each load, in a fresh process per run..." >&2
 for _ in 1 2 3; do
