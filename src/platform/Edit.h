@@ -2,7 +2,6 @@
 
 #include "Event.h"
 #include "Form.h"
-
 #include "LineEditor.h"
 
 #include <QPushButton>
