@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Renders the PNG icons and the Windows .ico from kelmora.svg; run after editing the drawing.
-# Needs rsvg-convert (librsvg2-bin) and ImageMagick.
 set -euo pipefail
 cd "$(dirname "$0")"
+../scripts/install-deps.sh icons
 for size in 16 22 24 32 48 64 128 256; do
     rsvg-convert -w "$size" -h "$size" kelmora.svg -o "icons/kelmora-$size.png"
 done

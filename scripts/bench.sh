@@ -4,7 +4,7 @@
 # Times are medians of repeated runs; what the baselines are is in README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build bench
 
 build=build-bench
 results=$build/bench-results

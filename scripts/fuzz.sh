@@ -4,12 +4,12 @@
 # input that caused it is left in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build fuzz
 seconds=${1:-30}
 # Debug, so that Q_ASSERT is checked too; -O1 because the fuzzer gains from speed.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELMORA_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target fuzz_load
+cmake --build build-fuzz -j 2 --target fuzz_load
 mkdir -p build-fuzz/corpus
 # The fuzzer never destroys the application, and fontconfig then leaves memory
 # unreachable at exit.

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Kelmora needs on Debian 12.
+# Installs the Debian 12 packages for the given purposes (build by default):
+#   build     building and running Kelmora
+#   test      running its tests
+#   sanitize  building with AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz      building and running the libFuzzer target
+#   bench     the benchmarks
+#   package   making and checking the Debian package
+#   icons     rendering the icons from the drawing
 # A quick no-op when everything is already there.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
-  fonts-noto-cjk
-  clang libclang-rt-14-dev
-  libbenchmark-dev
-  python3
-  xvfb xauth imagemagick x11-utils xdotool
-  qt6-translations-l10n
-  desktop-file-utils dpkg-dev file
+declare -A groups=(
+  [build]="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+           fonts-noto-cjk qt6-translations-l10n"
+  [test]=""
+  [sanitize]="clang libclang-rt-14-dev"
+  [fuzz]="clang libclang-rt-14-dev"
+  [bench]="libbenchmark-dev python3"
+  [package]="dpkg-dev file gzip desktop-file-utils appstream lintian"
+  [icons]="librsvg2-bin imagemagick"
 )
+
+packages=()
+for group in "${@:-build}"; do
+  [ -v "groups[$group]" ] || { echo "install-deps.sh: unknown purpose '$group' (known: ${!groups[*]})" >&2; exit 2; }
+  read -ra listed <<<"${groups[$group]}"
+  packages+=("${listed[@]}")
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,8 +34,23 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  cat >&2 <<MESSAGE
+These Debian packages are missing: ${missing[*]}
+Installing them needs root, and sudo is not installed. Either install them as root:
+
+  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'
+
+or install sudo once (su -c 'apt-get install -y sudo && adduser $(id -un) sudo', then log in
+again), and run this command again.
+MESSAGE
+  exit 1
+fi
+echo "Installing: ${missing[*]}" >&2
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" "${install[@]}"
