@@ -19,6 +19,13 @@ void TForm1::FormCreate()
         hyou->setCell(0, row, QByteArray::number(row));
 }
 
+// A file manager starts the program with the file to open.
+void TForm1::FormShow()
+{
+    if (ParamCount() >= 1)
+        DoOpen(ParamStr(1));
+}
+
 void TForm1::hyouSelectCell(int ACol, int ARow, bool &)
 {
     Edit->setAnsiText(hyou->cell(ACol, ARow));
@@ -109,10 +116,14 @@ void TForm1::DoLoad(const QString &FileName)
 
 void TForm1::L1Click()
 {
-    if (DLoad->Execute()) {
-        DoLoad(DLoad->FileName());
-        Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
-    }
+    if (DLoad->Execute())
+        DoOpen(DLoad->FileName());
+}
+
+void TForm1::DoOpen(const QString &FileName)
+{
+    DoLoad(FileName);
+    Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
 }
 
 void TForm1::Exit1Click()

@@ -22,6 +22,7 @@ public:
     TSaveDialog *DSave;
 
     void FormCreate();
+    void FormShow();
     void hyouSelectCell(int ACol, int ARow, bool &CanSelect);
     void buttonClick();
     void EditKeyPress(QChar &Key);
@@ -29,6 +30,7 @@ public:
     void S1Click();
     void DoSave(const QString &FileName);
     void DoLoad(const QString &FileName);
+    void DoOpen(const QString &FileName);
     void L1Click();
     void Exit1Click();
     void V1Click();

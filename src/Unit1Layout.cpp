@@ -35,6 +35,7 @@ TForm1::TForm1()
     DSave = new TSaveDialog(this);
 
     OnCreate.bind(this, &TForm1::FormCreate);
+    OnShow.bind(this, &TForm1::FormShow);
     hyou->OnKeyPress.bind(this, &TForm1::hyouKeyPress);
     hyou->OnSelectCell.bind(this, &TForm1::hyouSelectCell);
     Edit->OnKeyPress.bind(this, &TForm1::EditKeyPress);

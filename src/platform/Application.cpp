@@ -48,6 +48,16 @@ void TApplication::ShowException(const QString &message)
     showBox(QMessageBox::Critical, message);
 }
 
+int ParamCount()
+{
+    return int(QCoreApplication::arguments().size()) - 1;
+}
+
+QString ParamStr(int index)
+{
+    return QCoreApplication::arguments().value(index);
+}
+
 void ShowMessage(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);

@@ -36,5 +36,10 @@ private:
 
 extern TApplication *Application;
 
+// The command line: ParamStr(0) is the program, ParamStr(1) to ParamStr(ParamCount()) its
+// arguments; an index past them gives an empty string.
+int ParamCount();
+QString ParamStr(int index);
+
 // A plain modal box with the application's Title as caption, no icon, one OK button.
 void ShowMessage(const QString &text);

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QLayout>
+#include <QShowEvent>
 
 TForm::TForm(const Props &props)
 {
@@ -30,6 +31,14 @@ void TForm::finishCreate()
     // area plus the menu bar, and stays that size.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     OnCreate();
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // A spontaneous show is the window manager restoring the window, not the form being shown.
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(this, [this] { OnShow(); }, Qt::QueuedConnection);
 }
 
 void place(QWidget *control, const TBounds &bounds)

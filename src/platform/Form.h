@@ -31,11 +31,15 @@ public:
     QWidget *client() const { return centralWidget(); }
 
     TEvent<> OnCreate;
+    // Runs once the form is on screen, so that a box it opens stands over the form.
+    TEvent<> OnShow;
 
 protected:
     // Fixes the window's size around the client area and menu bar, then runs
     // OnCreate; the form's constructor calls it once every component exists.
     void finishCreate();
+
+    void showEvent(QShowEvent *event) override;
 };
 
 void place(QWidget *control, const TBounds &bounds);
