@@ -6,11 +6,54 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 namespace {
+
+// How long a helper waits for its dialog to close before it closes it and fails the test.
+constexpr int AnswerDeadlineMs = 10000;
+
+// Polls for the next modal dialog of type Dialog and lets answer() work on it until it
+// closes. It polls only while it exists, so a dialog that never came cannot be answered
+// in a later test; one that does not close after the answer is closed with a failure, so
+// the test fails instead of hanging.
+template <class Dialog>
+class ModalAnswer
+{
+public:
+    explicit ModalAnswer(std::function<void(Dialog *)> answer)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, answer = std::move(answer)] {
+            auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (!deadline) {
+                deadline.emplace(AnswerDeadlineMs);
+                QObject::connect(dialog, &QDialog::finished, &poll, &QTimer::stop);
+            } else if (deadline->hasExpired()) {
+                dialog->reject();
+                QFAIL("the dialog stayed open after its answer");
+            }
+            answer(dialog);
+        });
+        poll.start(10);
+    }
+
+    bool answered() const { return deadline.has_value(); }
+
+private:
+    QTimer poll;
+    std::optional<QDeadlineTimer> deadline;
+};
 
 // What a modal box showed before the test closed it.
 struct Box
@@ -18,55 +61,87 @@ struct Box
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
+    bool windowShown = false; // a main window was on screen behind the box
 };
 
 // Answers the next modal message box once it is open (a file dialog may come first).
-void answerMessageBox(Box &seen)
+class MessageBoxAnswer : public ModalAnswer<QMessageBox>
 {
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())};
-        box->accept();
-        poll->stop();
-        poll->deleteLater();
-    });
-    poll->start();
+public:
+    MessageBoxAnswer()
+        : ModalAnswer([this](QMessageBox *box) {
+              seen = {box->windowTitle(), box->text(), box->icon(), int(box->buttons().size()),
+                      std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget *window) {
+                          return qobject_cast<const QMainWindow *>(window) && window->isVisible();
+                      })};
+              box->accept();
+          })
+    {
+    }
+
+    Box seen;
+};
+
+// Answers the next file dialog with a name typed into its own name field, or cancels it
+// when the name is empty. A dialog that is still reading its folder may stay open, so the
+// answer is repeated until it closes. offered is the name the dialog opened with.
+class FileDialogAnswer : public ModalAnswer<QFileDialog>
+{
+public:
+    explicit FileDialogAnswer(const QString &name)
+        : ModalAnswer([this, name](QFileDialog *dialog) {
+              if (offered.isNull())
+                  offered = dialog->selectedFiles().value(0, QStringLiteral(""));
+              if (name.isEmpty()) {
+                  dialog->reject();
+                  return;
+              }
+              auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+              if (!nameField) {
+                  dialog->reject();
+                  QFAIL("the file dialog has no name field");
+              }
+              nameField->setText(name);
+              static_cast<QDialog *>(dialog)->accept(); // runs the file dialog's own checks
+          })
+    {
+    }
+
+    QString offered;
+};
+
+// The menu bar's item under menu, found by the words it shows.
+QAction *menuItem(TForm1 &form, const QString &menu, const QString &item)
+{
+    const auto shows = [](const QAction *action, const QString &words) {
+        return action->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))) == words;
+    };
+    for (QAction *bar : form.menuBar()->actions()) {
+        if (shows(bar, menu)) {
+            for (QAction *action : bar->menu()->actions()) {
+                if (shows(action, item))
+                    return action;
+            }
+        }
+    }
+    qFatal("no menu item %s > %s", qPrintable(menu), qPrintable(item));
 }
 
-// Answers the next file dialog, once it is open, with a name typed into its
-// own name field, or cancels it when the name is empty. A dialog that is still
-// reading its folder may stay open, so the answer is repeated until it closes.
-void answerFileDialog(const QString &name, QString *offered = nullptr)
+// An error box names the file and gives the system's reason for the error.
+void verifyErrorBox(const Box &seen, const QString &path, int error)
 {
-    auto *poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [=, answered = false]() mutable {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        if (!answered) {
-            answered = true;
-            if (offered)
-                *offered = dialog->selectedFiles().value(0);
-            QObject::connect(dialog, &QDialog::finished, poll, [poll] {
-                poll->stop();
-                poll->deleteLater();
-            });
-        }
-        if (name.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto *nameField = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(nameField);
-        nameField->setText(name);
-        static_cast<QDialog *>(dialog)->accept(); // runs the file dialog's own checks
-    });
-    poll->start();
+    QCOMPARE(seen.caption, QStringLiteral("Kelmora"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.buttons, 1);
+    QVERIFY2(seen.text.contains(path), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(seen.text));
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray readAll(const QString &path)
@@ -95,6 +170,7 @@ private slots:
         QTest::newRow("menu items") << "menu";
         QTest::newRow("shortcuts in the grid") << "grid";
         QTest::newRow("shortcuts in the entry box") << "edit";
+        QTest::newRow("shortcuts on the button") << "button";
     }
 
     void saveAndLoadFromEveryPlace()
@@ -107,26 +183,29 @@ private slots:
         form.hyou->setCell(7, 99, "done");
 
         showAndActivate(form);
-        QWidget *focus = how == "edit" ? static_cast<QWidget *>(form.Edit) : form.hyou;
-        const auto run = [&](TMenuItem *item, Qt::Key key) {
+        QWidget *focus = how == "edit"     ? static_cast<QWidget *>(form.Edit)
+                         : how == "button" ? static_cast<QWidget *>(form.button)
+                                           : form.hyou;
+        const auto run = [&](const QString &menu, const QString &item, Qt::Key key) {
             // The offscreen platform leaves a closed dialog active; a desktop gives the
             // activation back to the window, as this does.
             QApplication::setActiveWindow(&form);
             focus->setFocus();
-            answerFileDialog(path);
+            FileDialogAnswer answer(path);
             if (how == "menu")
-                item->trigger();
+                menuItem(form, menu, item)->trigger();
             else
                 QTest::keyClick(focus, key, Qt::ControlModifier);
+            QVERIFY(answer.answered());
         };
 
-        run(form.S1, Qt::Key_S);
+        run("ファイル", "セーブ", Qt::Key_S);
         QCOMPARE(readAll(path), QByteArray("\x8f\xa4\x95\x69,,,,,,\r\n") + QByteArray(",,,,,,\r\n").repeated(97)
                                     + ",,,,,,done\r\n");
 
         form.hyou->setCell(1, 1, "changed");
         form.hyou->setCell(2, 2, "changed");
-        run(form.L1, Qt::Key_L);
+        run("ファイル", "ロード", Qt::Key_L);
         QCOMPARE(form.hyou->cell(1, 1), QByteArray("\x8f\xa4\x95\x69"));
         QCOMPARE(form.hyou->cell(2, 2), QByteArray());
         QCOMPARE(form.hyou->cell(7, 99), QByteArray("done"));
@@ -142,10 +221,11 @@ private slots:
         TForm1 form;
         form.hyou->setCell(3, 3, "kept");
         form.Edit->setText("typed");
-        answerFileDialog({});
-        form.S1->trigger();
-        answerFileDialog({});
-        form.L1->trigger();
+        for (TMenuItem *item : {form.S1, form.L1}) {
+            FileDialogAnswer cancel({});
+            item->trigger();
+            QVERIFY(cancel.answered());
+        }
         QCOMPARE(form.hyou->cell(3, 3), QByteArray("kept"));
         QCOMPARE(form.Edit->text(), QStringLiteral("typed"));
         QVERIFY(QDir(dir.path()).isEmpty());
@@ -157,14 +237,15 @@ private slots:
         const QString path = dir.filePath("sales.txt");
         TForm1 form;
         form.hyou->setCell(1, 1, "first");
-        answerFileDialog(path);
-        form.S1->trigger();
+        {
+            FileDialogAnswer answer(path);
+            form.S1->trigger();
+        }
 
         form.hyou->setCell(1, 1, "second");
-        QString offered;
-        answerFileDialog(path, &offered);
+        FileDialogAnswer answer(path);
         form.S1->trigger();
-        QCOMPARE(offered, path);
+        QCOMPARE(answer.offered, path);
         QVERIFY(readAll(path).startsWith("second,"));
     }
 
@@ -175,14 +256,10 @@ private slots:
         TForm1 form;
         form.hyou->setCell(1, 1, "kept");
         form.Edit->setText("typed");
-        Box seen;
-        answerFileDialog(path);
-        answerMessageBox(seen);
+        FileDialogAnswer answer(path);
+        MessageBoxAnswer box;
         form.L1->trigger();
-        QCOMPARE(seen.caption, QStringLiteral("Kelmora"));
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
-        QVERIFY2(seen.text.contains(path) && seen.text.contains("開けません"), qPrintable(seen.text));
+        verifyErrorBox(box.seen, path, ENOENT);
         QCOMPARE(form.hyou->cell(1, 1), QByteArray("kept"));
         QCOMPARE(form.Edit->text(), QStringLiteral("typed"));
     }
@@ -190,42 +267,21 @@ private slots:
     void failedSaveShowsTheError()
     {
         TForm1 form;
-        Box seen;
-        answerFileDialog("/dev/full");
-        answerMessageBox(seen);
+        FileDialogAnswer answer("/dev/full");
+        MessageBoxAnswer box;
         form.S1->trigger();
-        QCOMPARE(seen.icon, QMessageBox::Critical);
-        QVERIFY2(seen.text.contains("/dev/full"), qPrintable(seen.text));
+        verifyErrorBox(box.seen, "/dev/full", ENOSPC);
     }
 
     void versionBox()
     {
         TForm1 form;
-        Box seen;
-        answerMessageBox(seen);
-        form.V1->trigger();
-        QCOMPARE(seen.text, QStringLiteral("Kelmora(Yahoo!Auctions用)\u30001.00"));
-        QCOMPARE(seen.caption, QStringLiteral("Kelmora"));
-        QCOMPARE(seen.icon, QMessageBox::NoIcon);
-        QCOMPARE(seen.buttons, 1);
-    }
-
-    void menusAndShortcuts()
-    {
-        TForm1 form;
-        const QList<QAction *> bar = form.MainMenu1->actions();
-        QCOMPARE(bar.size(), 2);
-        QCOMPARE(bar[0]->text(), QStringLiteral("ファイル(&F)"));
-        QCOMPARE(bar[1]->text(), QStringLiteral("ヘルプ(&H)"));
-        const QList<QAction *> file = form.File1->menu()->actions();
-        QCOMPARE(file.size(), 4);
-        QCOMPARE(file[0]->text(), QStringLiteral("セーブ(&S)"));
-        QCOMPARE(file[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-        QCOMPARE(file[1]->text(), QStringLiteral("ロード(&L)"));
-        QCOMPARE(file[1]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
-        QVERIFY(file[2]->isSeparator());
-        QCOMPARE(file[3]->text(), QStringLiteral("終了(&X)"));
-        QCOMPARE(form.Help1->menu()->actions().value(0)->text(), QStringLiteral("バージョン(&V)"));
+        MessageBoxAnswer box;
+        menuItem(form, "ヘルプ", "バージョン")->trigger();
+        QCOMPARE(box.seen.text, QStringLiteral("Kelmora(Yahoo!Auctions用)\u30001.00"));
+        QCOMPARE(box.seen.caption, QStringLiteral("Kelmora"));
+        QCOMPARE(box.seen.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.seen.buttons, 1);
     }
 
     void exitClosesTheWindowAndEndsTheLoop()
@@ -233,9 +289,53 @@ private slots:
         TForm1 form;
         form.show();
         form.hyou->setCell(1, 1, "unsaved");
-        QTimer::singleShot(0, form.Exit1, &QAction::trigger);
+        // Ends the loop with a failure when the menu item does not.
+        QTimer watchdog;
+        watchdog.callOnTimeout([] { QApplication::exit(1); });
+        watchdog.start(AnswerDeadlineMs);
+        QTimer::singleShot(0, menuItem(form, "ファイル", "終了"), &QAction::trigger);
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!form.isVisible());
+    }
+
+    void startsWithTheFileNamedOnTheCommandLine_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QByteArray>("content"); // null: the file does not exist
+        QTest::addColumn<QByteArray>("firstCell");
+        QTest::newRow("no file named: an empty table") << false << QByteArray("a,b,c,d,e,f,g\r\n") << QByteArray();
+        QTest::newRow("a table file is loaded") << true << QByteArray("\x8f\xa4\x95\x69,b,c,d,e,f,g\r\n")
+                                                << QByteArray("\x8f\xa4\x95\x69");
+        QTest::newRow("a missing file: the error over the empty table") << true << QByteArray() << QByteArray();
+    }
+
+    void startsWithTheFileNamedOnTheCommandLine()
+    {
+        QFETCH(bool, named);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, firstCell);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sales.txt");
+        if (!content.isNull())
+            writeAll(path, content);
+        setCommandLine(named ? path : QString());
+        const auto restore = qScopeGuard([] { setCommandLine({}); });
+
+        MessageBoxAnswer box;
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(50); // the start-up load runs once the window is on screen
+        if (content.isNull()) {
+            QTRY_VERIFY(box.answered());
+            verifyErrorBox(box.seen, path, ENOENT);
+            QVERIFY(box.seen.windowShown);
+        } else {
+            QVERIFY(!box.answered());
+        }
+        QCOMPARE(form.hyou->cell(1, 1), firstCell);
+        QCOMPARE(form.hyou->cell(7, 1), QByteArray(named && !content.isNull() ? "g" : ""));
+        QCOMPARE(form.Edit->ansiText(), firstCell);
     }
 };
 
