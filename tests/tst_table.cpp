@@ -189,6 +189,33 @@ private slots:
         verifyFixedCells(loaded);
     }
 
+    void drawsACellOnOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("drawnAs");
+        QTest::newRow("lf from a loaded line") << QByteArray("ab\ncd") << QByteArray("ab cd");
+        QTest::newRow("two lfs") << QByteArray("ab\n\ncd") << QByteArray("ab  cd");
+        QTest::newRow("tab") << QByteArray("ab\tcd") << QByteArray("ab cd");
+    }
+
+    void drawsACellOnOneLine()
+    {
+        // A cell shows its line breaks and tabs as spaces, so that the start of
+        // every line stays readable in a one-line cell.
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, drawnAs);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const auto drawn = [&](const QByteArray &cellText) {
+            form.hyou->setCell(2, 3, cellText);
+            const QRect cell = form.hyou->visualRect(form.hyou->model()->index(3 - 1, 2 - 1));
+            return form.hyou->viewport()->grab(cell).toImage();
+        };
+        QCOMPARE(drawn(text), drawn(drawnAs));
+        QVERIFY(drawn(text) != drawn(QByteArray()));
+    }
+
     void failedLoadLeavesTheTable_data()
     {
         QTest::addColumn<QString>("name");
