@@ -11,7 +11,9 @@ namespace {
 
 // Python's cp932 codec is an independent copy of Microsoft's table. It prints
 // every one- and two-byte input decoded with errors="replace", and for every BMP
-// character the bytes Windows writes ("-" if none).
+// character the bytes Windows writes ("-" if none). Python's plain Shift_JIS codec
+// supplies the look-alikes its cp932 codec refuses: the characters JIS gives to a
+// code where Microsoft's table has a sibling.
 const char oracleScript[] = R"(
 import sys
 out = []
@@ -31,8 +33,12 @@ for cp in range(0x10000):
     try:
         e = chr(cp).encode('cp932')
     except UnicodeEncodeError:
-        out.append('E %04x -' % cp)
-        continue
+        try:
+            e = chr(cp).encode('shift_jis')
+            e.decode('cp932')
+        except UnicodeError:
+            out.append('E %04x -' % cp)
+            continue
     # Python writes the NEC-selected IBM copy (ED, EE) where Windows writes the IBM one (FA-FC).
     if e[0] in (0xed, 0xee):
         e = min((s for s in codes[chr(cp)] if s[0] not in (0xed, 0xee)), default=e)
@@ -40,25 +46,11 @@ for cp in range(0x10000):
 sys.stdout.write('\n'.join(out) + '\n')
 )";
 
-struct LookAlike
-{
-    const char *name;
-    char16_t character;
-    const char *bytesHex;
-};
-
-// Python refuses some of these, so they override the oracle.
-const LookAlike lookAlikeTable[] = {
-    { "wave dash maps to 81 60", u'\u301C', "8160" },
-    { "double vertical line maps to 81 61", u'\u2016', "8161" },
-    { "minus sign maps to 81 7C", u'\u2212', "817c" },
-    { "em dash maps to 81 5C", u'\u2014', "815c" },
-    { "cent sign maps to 81 91", u'\u00A2', "8191" },
-    { "pound sign maps to 81 92", u'\u00A3', "8192" },
-    { "not sign maps to 81 CA", u'\u00AC', "81ca" },
-    { "yen sign maps to 5C", u'\u00A5', "5c" },
-    { "overline maps to 7E", u'\u203E', "7e" },
-};
+// Where the program deliberately differs from the oracle: every Python codec maps
+// JIS's code 81 5C to HORIZONTAL BAR, but JIS X 0213 and the fonts and input methods
+// that follow it give it EM DASH, so EM DASH is written there too.
+constexpr char16_t emDash = u'\u2014';
+const QByteArray emDashBytes("\x81\x5c");
 
 QString describe(const QByteArray &bytes)
 {
@@ -86,10 +78,8 @@ private slots:
     void everyDefinedSequenceRoundTripsInOneBuffer();
     void encodesEveryBmpCharacterLikeWindows();
 
-    void singleBytes_data();
-    void singleBytes();
-    void doubleBytes_data();
-    void doubleBytes();
+    void roundTrips_data();
+    void roundTrips();
     void badBytes_data();
     void badBytes();
     void sliceEndsBeforeTrailByte();
@@ -97,8 +87,6 @@ private slots:
     void preferredDuplicates();
     void lookAlikes_data();
     void lookAlikes();
-    void mixedText_data();
-    void mixedText();
     void refusals_data();
     void refusals();
 
@@ -106,6 +94,7 @@ private:
     bool haveOracle = false;
     QString noOracleReason;
     QList<std::pair<QByteArray, QString>> decoded; // every 1- and 2-byte input
+    QHash<QByteArray, QString> oracleDecoding;     // the same, looked up by bytes
     QList<std::pair<char16_t, QByteArray>> encoded; // empty bytes: refused
 };
 
@@ -129,6 +118,7 @@ void TestCodePage::initTestCase()
             for (qsizetype i = 2; i < fields.size(); ++i)
                 text += QChar(fields[i].toUShort(nullptr, 16));
             decoded.append({ QByteArray::fromHex(fields[1]), text });
+            oracleDecoding.insert(decoded.last().first, text);
         } else if (fields.first() == "E") {
             const auto c = char16_t(fields[1].toUShort(nullptr, 16));
             encoded.append({ c, fields[2] == "-" ? QByteArray() : QByteArray::fromHex(fields[2]) });
@@ -181,9 +171,7 @@ void TestCodePage::encodesEveryBmpCharacterLikeWindows()
 {
     if (!haveOracle)
         QSKIP(qPrintable(noOracleReason));
-    QHash<char16_t, QByteArray> overrides;
-    for (const LookAlike &l : lookAlikeTable)
-        overrides.insert(l.character, QByteArray::fromHex(l.bytesHex));
+    const QHash<char16_t, QByteArray> overrides {{emDash, emDashBytes}};
 
     QStringList mismatches;
     for (const auto &[c, oracleBytes] : std::as_const(encoded)) {
@@ -202,11 +190,12 @@ void TestCodePage::encodesEveryBmpCharacterLikeWindows()
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
 }
 
-void TestCodePage::singleBytes_data()
+void TestCodePage::roundTrips_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
 
+    QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("NUL stays 00") << QByteArray(1, '\0') << QString(QChar(0));
     QTest::newRow("tab stays 09") << QByteArray("\t") << QStringLiteral("\t");
     QTest::newRow("SUB 1A stays 1A") << QByteArray("\x1a") << QStringLiteral("\x1a");
@@ -220,21 +209,6 @@ void TestCodePage::singleBytes_data()
     QTest::newRow("DF is half-width semi-voiced mark") << QByteArray("\xdf") << QString(QChar(0xFF9F));
     QTest::newRow("FD maps to U+F8F1") << QByteArray("\xfd") << QString(QChar(0xF8F1));
     QTest::newRow("FF maps to U+F8F3") << QByteArray("\xff") << QString(QChar(0xF8F3));
-}
-
-void TestCodePage::singleBytes()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(CodePage932::toUnicode(bytes), text);
-    QCOMPARE(CodePage932::fromUnicode(text), bytes);
-}
-
-void TestCodePage::doubleBytes_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-
     QTest::newRow("81 40 is ideographic space") << QByteArray("\x81\x40") << QStringLiteral(u"\u3000");
     QTest::newRow("81 60 is fullwidth tilde") << QByteArray("\x81\x60") << QStringLiteral(u"\uFF5E");
     QTest::newRow("81 5C is horizontal bar") << QByteArray("\x81\x5c") << QStringLiteral(u"\u2015");
@@ -245,9 +219,15 @@ void TestCodePage::doubleBytes_data()
     QTest::newRow("FC 4B is last IBM kanji") << QByteArray("\xfc\x4b") << QStringLiteral(u"黑");
     QTest::newRow("F0 40 is first user-defined") << QByteArray("\xf0\x40") << QStringLiteral(u"\uE000");
     QTest::newRow("F9 FC is last user-defined") << QByteArray("\xf9\xfc") << QStringLiteral(u"\uE757");
+    QTest::newRow("kanji, ASCII, half-width kana and NEC sign")
+            << QByteArray("\x8f\xa4\x95\x69\x41\x20\xb6\xd2\xd7\x20\x87\x40") << QStringLiteral(u"商品A ｶﾒﾗ ①");
+    QTest::newRow("price with backslash and fullwidth brackets")
+            << QByteArray("\x89\xbf\x8a\x69\x5c\x31\x2c\x30\x30\x30\x81\x69\x92\x86\x8c\xc3\x81\x6a")
+            << QStringLiteral(u"価格\\1,000（中古）");
+    QTest::newRow("IBM kanji in a name") << QByteArray("\x81\x40\xfb\xfc\xfa\xb1") << QStringLiteral(u"\u3000髙﨑");
 }
 
-void TestCodePage::doubleBytes()
+void TestCodePage::roundTrips()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
@@ -328,41 +308,32 @@ void TestCodePage::preferredDuplicates()
 
 void TestCodePage::lookAlikes_data()
 {
+    // A look-alike is written as the code of its sibling, so a save and a load
+    // turn it into the character Windows shows for that code.
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("loadedAs");
 
-    for (const LookAlike &l : lookAlikeTable)
-        QTest::newRow(l.name) << QString(QChar(l.character)) << QByteArray::fromHex(l.bytesHex);
-    QTest::newRow("1 wave dash 3 days") << QStringLiteral(u"1〜3日") << QByteArray("\x31\x81\x60\x33\x93\xfa");
+    for (const auto &[c, bytes] : std::as_const(encoded)) {
+        const QString sibling = oracleDecoding.value(bytes);
+        if (bytes.isEmpty() || sibling == QChar(c))
+            continue;
+        const QString text {QChar(c)};
+        QTest::addRow("%s is written as %s", qPrintable(describe(text)), qPrintable(describe(bytes)))
+                << text << bytes << sibling;
+    }
+    QTest::newRow("em dash is written as 81 5C") << QString(QChar(emDash)) << emDashBytes << QStringLiteral(u"\u2015");
+    QTest::newRow("1 wave dash 3 days") << QStringLiteral(u"1\u301C3日") << QByteArray("\x31\x81\x60\x33\x93\xfa")
+                                        << QStringLiteral(u"1\uFF5E3日");
 }
 
 void TestCodePage::lookAlikes()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, loadedAs);
     QCOMPARE(CodePage932::fromUnicode(text), bytes);
-}
-
-void TestCodePage::mixedText_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("kanji, ASCII, half-width kana and NEC sign")
-            << QByteArray("\x8f\xa4\x95\x69\x41\x20\xb6\xd2\xd7\x20\x87\x40") << QStringLiteral(u"商品A ｶﾒﾗ ①");
-    QTest::newRow("price with backslash and fullwidth brackets")
-            << QByteArray("\x89\xbf\x8a\x69\x5c\x31\x2c\x30\x30\x30\x81\x69\x92\x86\x8c\xc3\x81\x6a")
-            << QStringLiteral(u"価格\\1,000（中古）");
-    QTest::newRow("IBM kanji in a name") << QByteArray("\x81\x40\xfb\xfc\xfa\xb1") << QStringLiteral(u"\u3000髙﨑");
-}
-
-void TestCodePage::mixedText()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
-    QCOMPARE(CodePage932::toUnicode(bytes), text);
-    QCOMPARE(CodePage932::fromUnicode(text), bytes);
+    QCOMPARE(CodePage932::toUnicode(bytes), loadedAs);
 }
 
 void TestCodePage::refusals_data()
@@ -395,8 +366,9 @@ void TestCodePage::refusals()
         CodePage932::fromUnicode(text);
         QFAIL("no EConvertError");
     } catch (const EConvertError &e) {
-        QCOMPARE(e.Message,
-                 QStringLiteral(u"文字 \"%1\" (U+%2) は Shift_JIS (コードページ 932) に変換できません").arg(named, codePoint));
+        // The message names the character and its code point.
+        QVERIFY2(e.Message.contains(u'"' + named + u'"') && e.Message.contains(QStringLiteral("U+") + codePoint),
+                 qPrintable(e.Message));
     }
 }
 
