@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <memory>
@@ -15,8 +16,9 @@
 namespace {
 
 // The text with '|' at the cursor and the selection in brackets, the cursor on
-// its side of them: "ab[cd]|ef".
-QString shown(const LineEditor &editor)
+// its side of them: "ab[cd]|ef". Editor is LineEditor or QLineEdit.
+template <class Editor>
+QString shown(const Editor &editor)
 {
     QString text = editor.text();
     const int cursor = editor.cursorPosition();
@@ -30,18 +32,20 @@ QString shown(const LineEditor &editor)
 }
 
 // Sets the editor to "ab|cd": the text, the cursor at '|'.
-void start(LineEditor &editor, const QString &state)
+template <class Editor>
+void start(Editor &editor, const QString &state)
 {
     editor.setText(QString(state).remove(u'|'));
     editor.setCursorPosition(int(state.indexOf(u'|')));
 }
 
-int caretX(const LineEditor &editor)
+// The caret's x: the middle of the cursor rectangle, which QLineEdit draws wider than the caret.
+int caretX(const QWidget &editor)
 {
-    return editor.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+    return editor.inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
 }
 
-void sendInputMethod(LineEditor &editor, const QString &preedit, const QString &commit, int replaceFrom = 0,
+void sendInputMethod(QWidget &editor, const QString &preedit, const QString &commit, int replaceFrom = 0,
                      int replaceLength = 0, const QList<QInputMethodEvent::Attribute> &attributes = {})
 {
     QInputMethodEvent event(preedit, attributes);
@@ -55,7 +59,8 @@ void sendInputMethod(LineEditor &editor, const QString &preedit, const QString &
 //   commit TEXT, preedit [TEXT], replace FROM LENGTH TEXT   (an input method)
 //   menu ENTRY         right-click and pick the context menu's entry (its text without &)
 //   anything else is a key sequence, such as Shift+Left.
-void play(LineEditor &editor, const QStringList &steps)
+template <class Editor>
+void play(Editor &editor, const QStringList &steps)
 {
     for (const QString &step : steps) {
         const qsizetype space = step.indexOf(u' ');
@@ -90,20 +95,27 @@ void play(LineEditor &editor, const QStringList &steps)
             const QStringList parts = argument.split(u' ');
             sendInputMethod(editor, {}, parts[2], parts[0].toInt(), parts[1].toInt());
         } else if (verb == u"menu") {
+            // A right-click goes to the window in front, which has the focus.
+            editor.activateWindow();
+            editor.setFocus();
+            QVERIFY(QTest::qWaitForWindowActive(&editor));
             QTimer::singleShot(0, &editor, [argument] {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 QVERIFY(menu);
+                // Closed whatever happens: an open menu would keep the entry box's exec() waiting.
+                const auto closeMenu = qScopeGuard([menu] { menu->close(); });
                 for (QAction *action : menu->actions()) {
-                    if (action->text().remove(u'&') == argument) {
+                    if (action->text().remove(u'&').section(u'\t', 0, 0) == argument) {
                         QVERIFY2(action->isEnabled(), qPrintable(argument + " is disabled"));
                         action->trigger();
                     }
                 }
-                menu->close();
             });
             const QPoint centre = editor.rect().center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, centre, editor.mapToGlobal(centre));
             QApplication::sendEvent(&editor, &event);
+            // QLineEdit's menu does not block: the answer comes once events run.
+            QTRY_VERIFY(!QApplication::activePopupWidget());
         } else {
             const QKeySequence sequence = QKeySequence::fromString(step);
             QVERIFY2(sequence.count() == 1, qPrintable("unknown step: " + step));
@@ -111,6 +123,48 @@ void play(LineEditor &editor, const QStringList &steps)
         }
     }
 }
+
+// Plays mouse steps on the editor showing text and gives what it ends with. A step's
+// number is the text position whose left edge the mouse is at.
+template <class Editor>
+QString playMouse(Editor &editor, const QString &text, const QStringList &steps)
+{
+    QList<int> x;
+    editor.setText(text);
+    for (int position = 0; position <= text.size(); ++position) {
+        editor.setCursorPosition(position);
+        x.append(caretX(editor));
+    }
+    editor.setText(text);
+    const int y = editor.height() / 2;
+    for (const QString &step : steps) {
+        if (step == u"Ctrl+A") {
+            QTest::keyClick(&editor, Qt::Key_A, Qt::ControlModifier);
+            continue;
+        }
+        const QStringList parts = step.split(u' ');
+        const QString &where = parts[1];
+        const QPoint point(where == u"left" ? 1 : where == u"right" ? editor.width() - 2 : x[where.toInt()], y);
+        if (parts[0] == u"click")
+            QTest::mouseClick(&editor, Qt::LeftButton, {}, point);
+        else if (parts[0] == u"Shift+click")
+            QTest::mouseClick(&editor, Qt::LeftButton, Qt::ShiftModifier, point);
+        else if (parts[0] == u"press")
+            QTest::mousePress(&editor, Qt::LeftButton, {}, point);
+        else if (parts[0] == u"move")
+            QTest::mouseMove(&editor, point);
+        else if (parts[0] == u"release")
+            QTest::mouseRelease(&editor, Qt::LeftButton, {}, point);
+        else if (parts[0] == u"double-click")
+            QTest::mouseDClick(&editor, Qt::LeftButton, {}, point);
+        else
+            qFatal("unknown step: %s", qPrintable(step));
+    }
+    return shown(editor);
+}
+
+// A row that ends as it does on QLineEdit.
+const QString asQLineEdit;
 
 // Japanese, ASCII, spaces and a surrogate pair.
 const QString pattern = u"落札商品 item \U0001F600, 送料込み。 "_qs;
@@ -127,6 +181,7 @@ class TestLineEditor : public QObject
     Q_OBJECT
 
     std::unique_ptr<LineEditor> editor;
+    std::unique_ptr<QLineEdit> reference;
 
     // The entry box's size and font.
     static void setUpLikeTheEntryBox(QWidget &widget)
@@ -137,21 +192,30 @@ class TestLineEditor : public QObject
         widget.resize(193, 20);
     }
 
+    // Each row is played on the entry box and on a QLineEdit, which must end alike. Where
+    // the entry box deliberately differs, the row gives what it ends with instead.
     void addStepColumns()
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("differently");
     }
 
     void playRow()
     {
         QFETCH(QString, before);
         QFETCH(QStringList, steps);
-        QFETCH(QString, after);
+        QFETCH(QString, differently);
         start(*editor, before);
         play(*editor, steps);
-        QCOMPARE(shown(*editor), after);
+        start(*reference, before);
+        play(*reference, steps);
+        if (differently.isNull()) {
+            QCOMPARE(shown(*editor), shown(*reference));
+        } else {
+            QCOMPARE(shown(*editor), differently);
+            QVERIFY2(shown(*reference) != differently, "QLineEdit does this too now: the row needs no expectation");
+        }
         if (!editor->hasSelectedText())
             QCOMPARE(editor->selectionStart(), -1);
     }
@@ -163,78 +227,85 @@ private slots:
         setUpLikeTheEntryBox(*editor);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        reference = std::make_unique<QLineEdit>();
+        setUpLikeTheEntryBox(*reference);
+        reference->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reference.get()));
     }
 
-    void cleanup() { editor.reset(); }
+    void cleanup()
+    {
+        editor.reset();
+        reference.reset();
+    }
 
     void keys_data()
     {
         addStepColumns();
-        QTest::newRow("typing inserts at the cursor") << "a|c" << QStringList{"type b"} << "ab|c";
-        QTest::newRow("typing Japanese") << "|" << QStringList{"type 日本語"} << "日本語|";
-        QTest::newRow("typing an emoji") << "a|b" << QStringList{u"type \U0001F600"_qs} << u"a\U0001F600|b"_qs;
-        QTest::newRow("a control character is not typed") << "a|b" << QStringList{"type \x1a"} << "a|b";
-        QTest::newRow("Ctrl with a letter types nothing") << "a|b" << QStringList{"Ctrl+B"} << "a|b";
+        QTest::newRow("typing inserts at the cursor") << "a|c" << QStringList{"type b"} << asQLineEdit;
+        QTest::newRow("typing Japanese") << "|" << QStringList{"type 日本語"} << asQLineEdit;
+        QTest::newRow("typing an emoji") << "a|b" << QStringList{u"type \U0001F600"_qs} << asQLineEdit;
+        QTest::newRow("a control character is not typed") << "a|b" << QStringList{"type \x1a"} << asQLineEdit;
+        QTest::newRow("Ctrl with a letter types nothing") << "a|b" << QStringList{"Ctrl+B"} << asQLineEdit;
         QTest::newRow("typing replaces the selection")
-            << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "type x"} << "ax|d";
-        QTest::newRow("Ctrl+A then typing replaces everything") << "ab|c" << QStringList{"Ctrl+A", "type x"} << "x|";
+            << "a|bcd" << QStringList{"Shift+Right", "Shift+Right", "type x"} << asQLineEdit;
+        QTest::newRow("Ctrl+A then typing replaces everything")
+            << "ab|c" << QStringList{"Ctrl+A", "type x"} << asQLineEdit;
 
-        QTest::newRow("Backspace") << "ab|c" << QStringList{"Backspace"} << "a|c";
-        QTest::newRow("Backspace at the start") << "|ab" << QStringList{"Backspace"} << "|ab";
+        QTest::newRow("Backspace") << "ab|c" << QStringList{"Backspace"} << asQLineEdit;
+        QTest::newRow("Backspace at the start") << "|ab" << QStringList{"Backspace"} << asQLineEdit;
         QTest::newRow("Backspace removes a surrogate pair whole")
-            << u"a\U0001F600|b"_qs << QStringList{"Backspace"} << "a|b";
+            << u"a\U0001F600|b"_qs << QStringList{"Backspace"} << asQLineEdit;
         QTest::newRow("Backspace removes only the combining mark")
-            << u"aか\u3099|"_qs << QStringList{"Backspace"} << "aか|";
+            << u"aか\u3099|"_qs << QStringList{"Backspace"} << asQLineEdit;
         QTest::newRow("Backspace removes the selection")
-            << "ab|cd" << QStringList{"Shift+Left", "Shift+Left", "Backspace"} << "|cd";
-        QTest::newRow("Delete") << "a|bc" << QStringList{"Delete"} << "a|c";
-        QTest::newRow("Delete at the end") << "ab|" << QStringList{"Delete"} << "ab|";
+            << "ab|cd" << QStringList{"Shift+Left", "Shift+Left", "Backspace"} << asQLineEdit;
+        QTest::newRow("Delete") << "a|bc" << QStringList{"Delete"} << asQLineEdit;
+        QTest::newRow("Delete at the end") << "ab|" << QStringList{"Delete"} << asQLineEdit;
         QTest::newRow("Delete removes a surrogate pair whole")
-            << u"a|\U0001F600b"_qs << QStringList{"Delete"} << "a|b";
+            << u"a|\U0001F600b"_qs << QStringList{"Delete"} << asQLineEdit;
         QTest::newRow("Delete removes a letter with its combining mark")
-            << u"a|か\u3099b"_qs << QStringList{"Delete"} << "a|b";
-        QTest::newRow("Delete removes the selection") << "a|bcd" << QStringList{"Shift+End", "Delete"} << "a|";
+            << u"a|か\u3099b"_qs << QStringList{"Delete"} << asQLineEdit;
+        QTest::newRow("Delete removes the selection") << "a|bcd" << QStringList{"Shift+End", "Delete"} << asQLineEdit;
 
-        QTest::newRow("Left") << "ab|c" << QStringList{"Left"} << "a|bc";
-        QTest::newRow("Left at the start") << "|ab" << QStringList{"Left"} << "|ab";
-        QTest::newRow("Left over a surrogate pair")
-            << u"a\U0001F600|b"_qs << QStringList{"Left"} << u"a|\U0001F600b"_qs;
-        QTest::newRow("Right over a combining mark")
-            << u"a|か\u3099b"_qs << QStringList{"Right"} << u"aか\u3099|b"_qs;
-        QTest::newRow("Right at the end") << "ab|" << QStringList{"Right"} << "ab|";
-        QTest::newRow("Home") << "ab|c" << QStringList{"Home"} << "|abc";
-        QTest::newRow("End") << "a|bc" << QStringList{"End"} << "abc|";
+        QTest::newRow("Left") << "ab|c" << QStringList{"Left"} << asQLineEdit;
+        QTest::newRow("Left at the start") << "|ab" << QStringList{"Left"} << asQLineEdit;
+        QTest::newRow("Left over a surrogate pair") << u"a\U0001F600|b"_qs << QStringList{"Left"} << asQLineEdit;
+        QTest::newRow("Right over a combining mark") << u"a|か\u3099b"_qs << QStringList{"Right"} << asQLineEdit;
+        QTest::newRow("Right at the end") << "ab|" << QStringList{"Right"} << asQLineEdit;
+        QTest::newRow("Home") << "ab|c" << QStringList{"Home"} << asQLineEdit;
+        QTest::newRow("End") << "a|bc" << QStringList{"End"} << asQLineEdit;
+        // As on Windows; Qt's Linux style moves one character left of the cursor.
         QTest::newRow("Left leaves a selection at its start")
             << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "Left"} << "ab|cdef";
+        // As on Windows; Qt's Linux style moves one character right of the cursor.
         QTest::newRow("Right leaves a selection at its end")
             << "abcd|ef" << QStringList{"Shift+Left", "Shift+Left", "Right"} << "abcd|ef";
-        QTest::newRow("Home drops the selection") << "ab|cd" << QStringList{"Shift+Right", "Home"} << "|abcd";
+        QTest::newRow("Home drops the selection") << "ab|cd" << QStringList{"Shift+Right", "Home"} << asQLineEdit;
 
-        QTest::newRow("Shift+Right selects") << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right"} << "ab[cd]|ef";
+        QTest::newRow("Shift+Right selects") << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right"} << asQLineEdit;
         QTest::newRow("Shift+Left selects backwards")
-            << "abcd|ef" << QStringList{"Shift+Left", "Shift+Left"} << "ab|[cd]ef";
+            << "abcd|ef" << QStringList{"Shift+Left", "Shift+Left"} << asQLineEdit;
         QTest::newRow("Shift+Left shrinks a selection")
-            << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "Shift+Left"} << "ab[c]|def";
+            << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "Shift+Left"} << asQLineEdit;
         QTest::newRow("Shift+Right selects a surrogate pair whole")
-            << u"a|\U0001F600b"_qs << QStringList{"Shift+Right"} << u"a[\U0001F600]|b"_qs;
-        QTest::newRow("Shift+End") << "ab|cdef" << QStringList{"Shift+End"} << "ab[cdef]|";
-        QTest::newRow("Shift+Home") << "ab|cdef" << QStringList{"Shift+Home"} << "|[ab]cdef";
+            << u"a|\U0001F600b"_qs << QStringList{"Shift+Right"} << asQLineEdit;
+        QTest::newRow("Shift+End") << "ab|cdef" << QStringList{"Shift+End"} << asQLineEdit;
+        QTest::newRow("Shift+Home") << "ab|cdef" << QStringList{"Shift+Home"} << asQLineEdit;
 
-        QTest::newRow("Ctrl+Right to the next word") << "|abc def  ghi" << QStringList{"Ctrl+Right"} << "abc |def  ghi";
-        QTest::newRow("Ctrl+Right twice")
-            << "|abc def  ghi" << QStringList{"Ctrl+Right", "Ctrl+Right"} << "abc def  |ghi";
-        QTest::newRow("Ctrl+Left to the word start") << "abc def  ghi|" << QStringList{"Ctrl+Left"} << "abc def  |ghi";
-        QTest::newRow("Ctrl+Right stops at punctuation") << "|abc, def" << QStringList{"Ctrl+Right"} << "abc|, def";
-        QTest::newRow("Ctrl+Right over a Japanese phrase")
-            << "|日本語のテキスト 次" << QStringList{"Ctrl+Right"} << "日本語のテキスト |次";
+        QTest::newRow("Ctrl+Right to the next word") << "|abc def  ghi" << QStringList{"Ctrl+Right"} << asQLineEdit;
+        QTest::newRow("Ctrl+Right twice") << "|abc def  ghi" << QStringList{"Ctrl+Right", "Ctrl+Right"} << asQLineEdit;
+        QTest::newRow("Ctrl+Left to the word start") << "abc def  ghi|" << QStringList{"Ctrl+Left"} << asQLineEdit;
+        QTest::newRow("Ctrl+Right stops at punctuation") << "|abc, def" << QStringList{"Ctrl+Right"} << asQLineEdit;
+        QTest::newRow("Ctrl+Right over a Japanese phrase") << "|日本語のテキスト 次" << QStringList{"Ctrl+Right"} << asQLineEdit;
         QTest::newRow("Ctrl+Right over a 300-letter word")
-            << "|" + QString(300, u'x') + " y" << QStringList{"Ctrl+Right"} << QString(300, u'x') + " |y";
+            << "|" + QString(300, u'x') + " y" << QStringList{"Ctrl+Right"} << asQLineEdit;
         QTest::newRow("Ctrl+Left over a 300-letter word")
-            << "y " + QString(300, u'x') + "|" << QStringList{"Ctrl+Left"} << "y |" + QString(300, u'x');
+            << "y " + QString(300, u'x') + "|" << QStringList{"Ctrl+Left"} << asQLineEdit;
         QTest::newRow("Ctrl+Shift+Right selects a word")
-            << "|abc def" << QStringList{"Ctrl+Shift+Right"} << "[abc ]|def";
+            << "|abc def" << QStringList{"Ctrl+Shift+Right"} << asQLineEdit;
         QTest::newRow("Ctrl+Shift+Left selects a word backwards")
-            << "abc def|" << QStringList{"Ctrl+Shift+Left"} << "abc |[def]";
+            << "abc def|" << QStringList{"Ctrl+Shift+Left"} << asQLineEdit;
     }
 
     void keys() { playRow(); }
@@ -242,27 +313,28 @@ private slots:
     void undoRedo_data()
     {
         addStepColumns();
-        QTest::newRow("typing is undone at once") << "ab|cdef" << QStringList{"type xyz", "Ctrl+Z"} << "ab|cdef";
+        QTest::newRow("typing is undone at once") << "ab|cdef" << QStringList{"type xyz", "Ctrl+Z"} << asQLineEdit;
         QTest::newRow("typing after a cursor move is a new step")
-            << "ab|cdef" << QStringList{"type xy", "Left", "type z", "Ctrl+Z"} << "abx|ycdef";
+            << "ab|cdef" << QStringList{"type xy", "Left", "type z", "Ctrl+Z"} << asQLineEdit;
         QTest::newRow("two steps undone") << "ab|cdef" << QStringList{"type xy", "Left", "type z", "Ctrl+Z", "Ctrl+Z"}
-                                          << "ab|cdef";
-        QTest::newRow("Backspace undone") << "abcdef|" << QStringList{"Backspace", "Ctrl+Z"} << "abcdef|";
+                                          << asQLineEdit;
+        QTest::newRow("Backspace undone") << "abcdef|" << QStringList{"Backspace", "Ctrl+Z"} << asQLineEdit;
         QTest::newRow("undoing typing over a selection selects it again")
-            << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "type xy", "Ctrl+Z"} << "ab[cd]|ef";
+            << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "type xy", "Ctrl+Z"} << asQLineEdit;
         QTest::newRow("Ctrl+Shift+Z redoes")
-            << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "type xy", "Ctrl+Z", "Ctrl+Shift+Z"} << "abxy|ef";
-        QTest::newRow("Ctrl+Y redoes") << "ab|" << QStringList{"type cd", "Ctrl+Z", "Ctrl+Y"} << "abcd|";
+            << "ab|cdef" << QStringList{"Shift+Right", "Shift+Right", "type xy", "Ctrl+Z", "Ctrl+Shift+Z"} << asQLineEdit;
+        QTest::newRow("Ctrl+Y redoes") << "ab|" << QStringList{"type cd", "Ctrl+Z", "Ctrl+Y"} << asQLineEdit;
         QTest::newRow("removing everything undone and redone")
-            << "abc|" << QStringList{"Ctrl+A", "Delete", "Ctrl+Z", "Ctrl+Shift+Z"} << "|";
-        QTest::newRow("removing everything undone") << "abc|" << QStringList{"Ctrl+A", "Delete", "Ctrl+Z"} << "[abc]|";
+            << "abc|" << QStringList{"Ctrl+A", "Delete", "Ctrl+Z", "Ctrl+Shift+Z"} << asQLineEdit;
+        QTest::newRow("removing everything undone")
+            << "abc|" << QStringList{"Ctrl+A", "Delete", "Ctrl+Z"} << asQLineEdit;
         QTest::newRow("an edit after undo drops the redo")
-            << "ab|" << QStringList{"type c", "Ctrl+Z", "type d", "Ctrl+Shift+Z"} << "abd|";
+            << "ab|" << QStringList{"type c", "Ctrl+Z", "type d", "Ctrl+Shift+Z"} << asQLineEdit;
         QTest::newRow("typing after undo is a new step")
-            << "ab|" << QStringList{"type c", "Ctrl+Z", "type d", "Ctrl+Z"} << "ab|";
-        QTest::newRow("nothing to undo") << "ab|" << QStringList{"Ctrl+Z"} << "ab|";
-        QTest::newRow("nothing to redo") << "ab|" << QStringList{"type c", "Ctrl+Shift+Z"} << "abc|";
-        QTest::newRow("undo and redo as functions") << "ab|" << QStringList{"type cd", "undo", "redo"} << "abcd|";
+            << "ab|" << QStringList{"type c", "Ctrl+Z", "type d", "Ctrl+Z"} << asQLineEdit;
+        QTest::newRow("nothing to undo") << "ab|" << QStringList{"Ctrl+Z"} << asQLineEdit;
+        QTest::newRow("nothing to redo") << "ab|" << QStringList{"type c", "Ctrl+Shift+Z"} << asQLineEdit;
+        QTest::newRow("undo and redo as functions") << "ab|" << QStringList{"type cd", "undo", "redo"} << asQLineEdit;
     }
 
     void undoRedo() { playRow(); }
@@ -270,21 +342,24 @@ private slots:
     void functions_data()
     {
         addStepColumns();
-        QTest::newRow("setText puts the cursor at the end") << "a|bc" << QStringList{"setText xyz"} << "xyz|";
-        QTest::newRow("setText drops the selection") << "a|bc" << QStringList{"selectAll", "setText xyz"} << "xyz|";
+        QTest::newRow("setText puts the cursor at the end") << "a|bc" << QStringList{"setText xyz"} << asQLineEdit;
+        QTest::newRow("setText drops the selection")
+            << "a|bc" << QStringList{"selectAll", "setText xyz"} << asQLineEdit;
         QTest::newRow("setText forgets the undo steps")
-            << "a|" << QStringList{"type b", "setText xyz", "undo"} << "xyz|";
-        QTest::newRow("clear") << "ab|c" << QStringList{"clear"} << "|";
+            << "a|" << QStringList{"type b", "setText xyz", "undo"} << asQLineEdit;
+        QTest::newRow("clear") << "ab|c" << QStringList{"clear"} << asQLineEdit;
+        // The undone clear gives the cursor back where it was, not a selection.
         QTest::newRow("clear can be undone") << "ab|c" << QStringList{"clear", "undo"} << "ab|c";
-        QTest::newRow("insert at the cursor") << "a|d" << QStringList{"insert bc"} << "abc|d";
+        QTest::newRow("insert at the cursor") << "a|d" << QStringList{"insert bc"} << asQLineEdit;
         QTest::newRow("insert replaces the selection")
-            << "ab|cd" << QStringList{"Shift+Right", "insert XY"} << "abXY|d";
-        QTest::newRow("insert can be undone") << "ab|cd" << QStringList{"insert XY", "undo"} << "ab|cd";
-        QTest::newRow("selectAll") << "a|bc" << QStringList{"selectAll"} << "[abc]|";
+            << "ab|cd" << QStringList{"Shift+Right", "insert XY"} << asQLineEdit;
+        QTest::newRow("insert can be undone") << "ab|cd" << QStringList{"insert XY", "undo"} << asQLineEdit;
+        QTest::newRow("selectAll") << "a|bc" << QStringList{"selectAll"} << asQLineEdit;
         QTest::newRow("setCursorPosition drops the selection")
-            << "abc|" << QStringList{"selectAll", "cursor 1"} << "a|bc";
-        QTest::newRow("setCursorPosition past the end is ignored") << "a|bc" << QStringList{"cursor 4"} << "a|bc";
-        QTest::newRow("setCursorPosition before the start goes to it") << "a|bc" << QStringList{"cursor -1"} << "|abc";
+            << "abc|" << QStringList{"selectAll", "cursor 1"} << asQLineEdit;
+        QTest::newRow("setCursorPosition past the end is ignored") << "a|bc" << QStringList{"cursor 4"} << asQLineEdit;
+        QTest::newRow("setCursorPosition before the start goes to it")
+            << "a|bc" << QStringList{"cursor -1"} << asQLineEdit;
     }
 
     void functions() { playRow(); }
@@ -294,37 +369,24 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("clipboardBefore");
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<QString>("clipboardAfter");
         QTest::newRow("Ctrl+C copies the selection")
-            << "ab|cd" << "old" << QStringList{"Shift+Right", "Shift+Right", "Ctrl+C"} << "ab[cd]|" << "cd";
-        QTest::newRow("Ctrl+C without a selection leaves the clipboard") << "ab|cd" << "old" << QStringList{"Ctrl+C"}
-                                                                         << "ab|cd" << "old";
-        QTest::newRow("Ctrl+X cuts") << "ab|cd" << "old" << QStringList{"Shift+Left", "Ctrl+X"} << "a|cd" << "b";
-        QTest::newRow("Ctrl+X without a selection does nothing") << "ab|cd" << "old" << QStringList{"Ctrl+X"} << "ab|cd"
-                                                                 << "old";
-        QTest::newRow("Ctrl+V pastes at the cursor") << "a|d" << "bc" << QStringList{"Ctrl+V"} << "abc|d" << "bc";
-        QTest::newRow("Ctrl+V replaces the selection")
-            << "a|bd" << "XY" << QStringList{"Shift+Right", "Ctrl+V"} << "aXY|d" << "XY";
-        QTest::newRow("CR, LF and 0x1A are pasted as they are")
-            << "|" << "a\r\nb\x1a" << QStringList{"Ctrl+V"} << "a\r\nb\x1a|" << "a\r\nb\x1a";
-        QTest::newRow("Japanese and an emoji pasted") << "|" << u"日本\U0001F600"_qs << QStringList{"Ctrl+V"}
-                                                      << u"日本\U0001F600|"_qs << u"日本\U0001F600"_qs;
-        QTest::newRow("Shift+Insert pastes") << "a|" << "b" << QStringList{"Shift+Ins"} << "ab|" << "b";
-        QTest::newRow("a paste is undone at once") << "a|d" << "bc" << QStringList{"Ctrl+V", "Ctrl+Z"} << "a|d" << "bc";
-        QTest::newRow("the context menu copies") << "ab|cd" << "old" << QStringList{"Shift+Home", "menu Copy"}
-                                                 << "|[ab]cd" << "ab";
-        QTest::newRow("the context menu cuts") << "ab|cd" << "old" << QStringList{"Shift+Home", "menu Cut"} << "|cd"
-                                               << "ab";
-        QTest::newRow("the context menu pastes") << "a|d" << "bc" << QStringList{"menu Paste"} << "abc|d" << "bc";
-        QTest::newRow("the context menu deletes") << "ab|cd" << "old" << QStringList{"Shift+End", "menu Delete"}
-                                                  << "ab|" << "old";
-        QTest::newRow("the context menu undoes") << "a|" << "old" << QStringList{"type b", "menu Undo"} << "a|"
-                                                 << "old";
-        QTest::newRow("the context menu selects all") << "ab|cd" << "old" << QStringList{"menu Select All"}
-                                                      << "[abcd]|" << "old";
-        QTest::newRow("a cut is undone") << "ab|cd" << "old" << QStringList{"Shift+Home", "Ctrl+X", "Ctrl+Z"}
-                                         << "|[ab]cd" << "ab";
+            << "ab|cd" << "old" << QStringList{"Shift+Right", "Shift+Right", "Ctrl+C"};
+        QTest::newRow("Ctrl+C without a selection leaves the clipboard") << "ab|cd" << "old" << QStringList{"Ctrl+C"};
+        QTest::newRow("Ctrl+X cuts") << "ab|cd" << "old" << QStringList{"Shift+Left", "Ctrl+X"};
+        QTest::newRow("Ctrl+X without a selection does nothing") << "ab|cd" << "old" << QStringList{"Ctrl+X"};
+        QTest::newRow("Ctrl+V pastes at the cursor") << "a|d" << "bc" << QStringList{"Ctrl+V"};
+        QTest::newRow("Ctrl+V replaces the selection") << "a|bd" << "XY" << QStringList{"Shift+Right", "Ctrl+V"};
+        QTest::newRow("CR, LF and 0x1A are pasted as they are") << "|" << "a\r\nb\x1a" << QStringList{"Ctrl+V"};
+        QTest::newRow("Japanese and an emoji pasted") << "|" << u"日本\U0001F600"_qs << QStringList{"Ctrl+V"};
+        QTest::newRow("Shift+Insert pastes") << "a|" << "b" << QStringList{"Shift+Ins"};
+        QTest::newRow("a paste is undone at once") << "a|d" << "bc" << QStringList{"Ctrl+V", "Ctrl+Z"};
+        QTest::newRow("the context menu copies") << "ab|cd" << "old" << QStringList{"Shift+Home", "menu Copy"};
+        QTest::newRow("the context menu cuts") << "ab|cd" << "old" << QStringList{"Shift+Home", "menu Cut"};
+        QTest::newRow("the context menu pastes") << "a|d" << "bc" << QStringList{"menu Paste"};
+        QTest::newRow("the context menu deletes") << "ab|cd" << "old" << QStringList{"Shift+End", "menu Delete"};
+        QTest::newRow("the context menu undoes") << "a|" << "old" << QStringList{"type b", "menu Undo"};
+        QTest::newRow("the context menu selects all") << "ab|cd" << "old" << QStringList{"menu Select All"};
+        QTest::newRow("a cut is undone") << "ab|cd" << "old" << QStringList{"Shift+Home", "Ctrl+X", "Ctrl+Z"};
     }
 
     void clipboard()
@@ -332,94 +394,61 @@ private slots:
         QFETCH(QString, before);
         QFETCH(QString, clipboardBefore);
         QFETCH(QStringList, steps);
-        QFETCH(QString, after);
-        QFETCH(QString, clipboardAfter);
+        QGuiApplication::clipboard()->setText(clipboardBefore);
+        start(*reference, before);
+        play(*reference, steps);
+        const QString clipboardAsQLineEdit = QGuiApplication::clipboard()->text();
+
         QGuiApplication::clipboard()->setText(clipboardBefore);
         start(*editor, before);
         play(*editor, steps);
-        QCOMPARE(shown(*editor), after);
-        QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAfter);
+        QCOMPARE(shown(*editor), shown(*reference));
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboardAsQLineEdit);
     }
 
     void mouse_data()
     {
-        // A step's number is the text position whose left edge the mouse is at.
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QString>("after");
-        QTest::newRow("click places the caret") << "abcdef" << QStringList{"click 3"} << "abc|def";
-        QTest::newRow("click right of the text goes to the end")
-            << "abcdef" << QStringList{"click 2", "click right"} << "abcdef|";
-        QTest::newRow("click left of the text goes to the start") << "abcdef" << QStringList{"click left"} << "|abcdef";
-        QTest::newRow("click between Japanese characters") << "日本語" << QStringList{"click 2"} << "日本|語";
-        QTest::newRow("click drops the selection") << "abcdef" << QStringList{"Ctrl+A", "click 2"} << "ab|cdef";
-        QTest::newRow("drag selects") << "abcdef" << QStringList{"press 1", "move 4", "release 4"} << "a[bcd]|ef";
-        QTest::newRow("drag leftwards selects") << "abcdef" << QStringList{"press 4", "move 1", "release 1"}
-                                                << "a|[bcd]ef";
-        QTest::newRow("Shift+click extends") << "abcdef" << QStringList{"click 1", "Shift+click 4"} << "a[bcd]|ef";
+        QTest::newRow("click places the caret") << "abcdef" << QStringList{"click 3"};
+        QTest::newRow("click right of the text goes to the end") << "abcdef" << QStringList{"click 2", "click right"};
+        QTest::newRow("click left of the text goes to the start") << "abcdef" << QStringList{"click left"};
+        QTest::newRow("click between Japanese characters") << "日本語" << QStringList{"click 2"};
+        QTest::newRow("click drops the selection") << "abcdef" << QStringList{"Ctrl+A", "click 2"};
+        QTest::newRow("drag selects") << "abcdef" << QStringList{"press 1", "move 4", "release 4"};
+        QTest::newRow("drag leftwards selects") << "abcdef" << QStringList{"press 4", "move 1", "release 1"};
+        QTest::newRow("Shift+click extends") << "abcdef" << QStringList{"click 1", "Shift+click 4"};
         QTest::newRow("Shift+click moves the end of a dragged selection")
-            << "abcdef" << QStringList{"press 1", "move 3", "release 3", "Shift+click 5"} << "a[bcde]|f";
-        QTest::newRow("double-click selects a word")
-            << "abc def ghi" << QStringList{"double-click 5"} << "abc [def]| ghi";
-        QTest::newRow("double-click selects a Japanese phrase")
-            << "日本語 テキスト" << QStringList{"double-click 1"} << "[日本語]| テキスト";
+            << "abcdef" << QStringList{"press 1", "move 3", "release 3", "Shift+click 5"};
+        QTest::newRow("double-click selects a word") << "abc def ghi" << QStringList{"double-click 5"};
+        QTest::newRow("double-click selects a Japanese phrase") << "日本語 テキスト" << QStringList{"double-click 1"};
     }
 
     void mouse()
     {
         QFETCH(QString, text);
         QFETCH(QStringList, steps);
-        QFETCH(QString, after);
-        QList<int> x;
-        editor->setText(text);
-        for (int position = 0; position <= text.size(); ++position) {
-            editor->setCursorPosition(position);
-            x.append(caretX(*editor));
-        }
-        editor->setText(text);
-        const int y = editor->height() / 2;
-        for (const QString &step : steps) {
-            if (step == u"Ctrl+A") {
-                QTest::keyClick(editor.get(), Qt::Key_A, Qt::ControlModifier);
-                continue;
-            }
-            const QStringList parts = step.split(u' ');
-            const QString &where = parts[1];
-            const QPoint point(where == u"left" ? 1 : where == u"right" ? editor->width() - 2 : x[where.toInt()], y);
-            if (parts[0] == u"click")
-                QTest::mouseClick(editor.get(), Qt::LeftButton, {}, point);
-            else if (parts[0] == u"Shift+click")
-                QTest::mouseClick(editor.get(), Qt::LeftButton, Qt::ShiftModifier, point);
-            else if (parts[0] == u"press")
-                QTest::mousePress(editor.get(), Qt::LeftButton, {}, point);
-            else if (parts[0] == u"move")
-                QTest::mouseMove(editor.get(), point);
-            else if (parts[0] == u"release")
-                QTest::mouseRelease(editor.get(), Qt::LeftButton, {}, point);
-            else if (parts[0] == u"double-click")
-                QTest::mouseDClick(editor.get(), Qt::LeftButton, {}, point);
-            else
-                QFAIL(qPrintable("unknown step: " + step));
-        }
-        QCOMPARE(shown(*editor), after);
+        QCOMPARE(playMouse(*editor, text, steps), playMouse(*reference, text, steps));
     }
 
     void inputMethod_data()
     {
         addStepColumns();
-        QTest::newRow("commit inserts at the cursor") << "ab|" << QStringList{"commit 日本"} << "ab日本|";
-        QTest::newRow("commit replaces the selection") << "ab|c" << QStringList{"Shift+Left", "commit 日本"} << "a日本|c";
-        QTest::newRow("preedit stays out of the text") << "ab|c" << QStringList{"preedit にほん"} << "ab|c";
-        QTest::newRow("preedit then commit") << "ab|c" << QStringList{"preedit にほん", "commit 日本"} << "ab日本|c";
-        QTest::newRow("preedit cancelled") << "ab|c" << QStringList{"preedit にほん", "preedit"} << "ab|c";
+        QTest::newRow("commit inserts at the cursor") << "ab|" << QStringList{"commit 日本"} << asQLineEdit;
+        QTest::newRow("commit replaces the selection")
+            << "ab|c" << QStringList{"Shift+Left", "commit 日本"} << asQLineEdit;
+        QTest::newRow("preedit stays out of the text") << "ab|c" << QStringList{"preedit にほん"} << asQLineEdit;
+        QTest::newRow("preedit then commit") << "ab|c" << QStringList{"preedit にほん", "commit 日本"} << asQLineEdit;
+        QTest::newRow("preedit cancelled") << "ab|c" << QStringList{"preedit にほん", "preedit"} << asQLineEdit;
         QTest::newRow("preedit over a selection removes it") << "ab|c" << QStringList{"Shift+Left", "preedit に"}
-                                                             << "a|c";
+                                                             << asQLineEdit;
         QTest::newRow("commit replacing the character before the cursor")
-            << "ab|c" << QStringList{"replace -1 1 X"} << "aX|c";
+            << "ab|c" << QStringList{"replace -1 1 X"} << asQLineEdit;
         QTest::newRow("commit replacing characters after the cursor")
-            << "a|bc" << QStringList{"replace 0 2 X"} << "aX|";
+            << "a|bc" << QStringList{"replace 0 2 X"} << asQLineEdit;
+        // A replacement past the end is cut at the end; QLineEdit leaves part of it selected.
         QTest::newRow("replacement reaching past the end") << "a|bc" << QStringList{"replace 1 5 X"} << "abX|";
-        QTest::newRow("a commit is undone at once") << "ab|c" << QStringList{"commit 日本語", "Ctrl+Z"} << "ab|c";
+        QTest::newRow("a commit is undone at once") << "ab|c" << QStringList{"commit 日本語", "Ctrl+Z"} << asQLineEdit;
     }
 
     void inputMethod() { playRow(); }
@@ -609,27 +638,18 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QEvent::Type>("type");
         QTest::addColumn<Qt::FocusReason>("reason");
-        QTest::addColumn<QString>("after");
         const QStringList none;
         const QStringList selectB{"Shift+Left"};
-        QTest::newRow("Tab into the box selects all") << none << QEvent::FocusIn << Qt::TabFocusReason
-                                                      << "[abc]|";
-        QTest::newRow("Shift+Tab into the box selects all")
-            << none << QEvent::FocusIn << Qt::BacktabFocusReason << "[abc]|";
-        QTest::newRow("a shortcut into the box selects all")
-            << none << QEvent::FocusIn << Qt::ShortcutFocusReason << "[abc]|";
-        QTest::newRow("a click into the box keeps the cursor")
-            << none << QEvent::FocusIn << Qt::MouseFocusReason << "ab|c";
-        QTest::newRow("the program's focus keeps the cursor")
-            << none << QEvent::FocusIn << Qt::OtherFocusReason << "ab|c";
-        QTest::newRow("Tab into the box keeps a selection")
-            << selectB << QEvent::FocusIn << Qt::TabFocusReason << "a|[b]c";
-        QTest::newRow("leaving drops the selection") << selectB << QEvent::FocusOut << Qt::TabFocusReason
-                                                     << "a|bc";
+        QTest::newRow("Tab into the box selects all") << none << QEvent::FocusIn << Qt::TabFocusReason;
+        QTest::newRow("Shift+Tab into the box selects all") << none << QEvent::FocusIn << Qt::BacktabFocusReason;
+        QTest::newRow("a shortcut into the box selects all") << none << QEvent::FocusIn << Qt::ShortcutFocusReason;
+        QTest::newRow("a click into the box keeps the cursor") << none << QEvent::FocusIn << Qt::MouseFocusReason;
+        QTest::newRow("the program's focus keeps the cursor") << none << QEvent::FocusIn << Qt::OtherFocusReason;
+        QTest::newRow("Tab into the box keeps a selection") << selectB << QEvent::FocusIn << Qt::TabFocusReason;
+        QTest::newRow("leaving drops the selection") << selectB << QEvent::FocusOut << Qt::TabFocusReason;
         QTest::newRow("another window keeps the selection")
-            << selectB << QEvent::FocusOut << Qt::ActiveWindowFocusReason << "a|[b]c";
-        QTest::newRow("a popup keeps the selection")
-            << selectB << QEvent::FocusOut << Qt::PopupFocusReason << "a|[b]c";
+            << selectB << QEvent::FocusOut << Qt::ActiveWindowFocusReason;
+        QTest::newRow("a popup keeps the selection") << selectB << QEvent::FocusOut << Qt::PopupFocusReason;
     }
 
     void focus()
@@ -637,12 +657,14 @@ private slots:
         QFETCH(QStringList, steps);
         QFETCH(QEvent::Type, type);
         QFETCH(Qt::FocusReason, reason);
-        QFETCH(QString, after);
-        start(*editor, QStringLiteral("ab|c"));
-        play(*editor, steps);
-        QFocusEvent event(type, reason);
-        QApplication::sendEvent(editor.get(), &event);
-        QCOMPARE(shown(*editor), after);
+        const auto focusChange = [&](auto &editor) {
+            start(editor, QStringLiteral("ab|c"));
+            play(editor, steps);
+            QFocusEvent event(type, reason);
+            QApplication::sendEvent(&editor, &event);
+            return shown(editor);
+        };
+        QCOMPARE(focusChange(*editor), focusChange(*reference));
     }
 
     void looksLikeQLineEdit_data()
