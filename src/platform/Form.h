@@ -31,7 +31,8 @@ public:
     QWidget *client() const { return centralWidget(); }
 
     TEvent<> OnCreate;
-    // Runs once the form is on screen, so that a box it opens stands over the form.
+    // Runs each time the program shows the form, once it is on screen, so that a box
+    // it opens stands over the form.
     TEvent<> OnShow;
 
 protected:
