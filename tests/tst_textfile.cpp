@@ -276,7 +276,7 @@ void TestTextFile::readsLines()
     QByteArrayList read;
     // The reads after the last line must keep giving the empty text.
     for (qsizetype i = 0; i < lines.size() + 3; ++i)
-        read << file.readLine();
+        read << file.readLine(',', 1).first();
     QCOMPARE(read, lines + QByteArrayList(3));
 }
 
@@ -482,7 +482,7 @@ void TestTextFile::reportsFailures()
             file.rewrite();
         } else {
             file.reset();
-            file.readLine();
+            file.readLine(',', 1);
         }
     });
 

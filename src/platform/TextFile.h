@@ -5,10 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <sys/types.h>
-
 #include <memory>
-#include <optional>
 
 // A text file of byte lines, as the table file needs it.
 //
@@ -17,6 +14,10 @@
 // Writing goes to a temporary file beside the target that replaces the target
 // only in close(), so a failed save leaves the previous file as it was.
 // Every failure throws EInOutError and closes the file.
+//
+// The buffering and the line rules are the same everywhere (TextFile.cpp); what
+// touches the operating system is supplied once per system (TextFilePosix.cpp,
+// TextFileWindows.cpp), which the build picks.
 class TextFile
 {
 public:
@@ -30,10 +31,9 @@ public:
     void reset();                         // open for reading
     void write(QByteArrayView text);
     void writeLineEnd();                  // CR LF
-    QByteArray readLine();                // the next line; the empty text at the end of the input
     // The next line cut at its first maxFields - 1 separators; a line with fewer
-    // gives fewer fields. Fields are filled straight from the buffer, so a long
-    // line is never held twice.
+    // gives fewer fields; the end of the input gives one empty field. Fields are
+    // filled straight from the buffer, so a long line is never held twice.
     QByteArrayList readLine(char separator, qsizetype maxFields);
     void close();                         // after rewrite: every byte on disk and put in place
 
@@ -43,29 +43,32 @@ private:
     enum class Failure { Open, Create, Write, Read, Save };
     enum class Mode { Closed, Reading, Writing };
 
+    // Builds the message from the file name and error, an errno value on every system.
     [[noreturn]] void fail(Failure failure, int error);
     void abandon() noexcept;
     void prepareBuffer();
     bool fill();
     void flush();
+
+    // The operating system's side, one source file per system, which also holds
+    // the constructor and the destructor, as only it knows System. Each reports
+    // a failure through fail(); none of them touches the buffer.
+    struct System;                        // the open file and what replacing the target needs
+    void openForReading();
+    void openForWriting();
+    qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input
     void writeAll(const char *data, qsizetype size);
-    void commit();
+    void commit();                        // every written byte on disk and in place of the target
+    void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
 
-    const QString m_fileName;
-    const QByteArray m_path;
-    Mode m_mode = Mode::Closed;
-    int m_fd = -1;
+    const QString fileName;
+    const std::unique_ptr<System> system;
+    Mode mode = Mode::Closed;
 
-    // Reading: [m_begin, m_end) is not yet returned. Writing: [0, m_end) waits to be written.
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_begin = 0;
-    qsizetype m_end = 0;
-    bool m_inputEnded = false;
-    bool m_skipLineFeed = false;
-
-    // Writing through a temporary file; m_tempPath is empty when the target is written directly.
-    QByteArray m_targetPath;
-    QByteArray m_tempPath;
-    QByteArray m_dirPath;
-    std::optional<mode_t> m_targetMode;
+    // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
+    std::unique_ptr<char[]> buffer;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool inputEnded = false;
+    bool skipLineFeed = false;
 };
