@@ -943,15 +943,20 @@ void TestTextFile::failedLoadLeavesTheTable()
     }
     if (source.contains("fifo"))
         QCOMPARE(::mkfifo(nativePath.constData(), 0666), 0);
-    // A writer that sends the start of a line and then nothing. It goes after a while, so that a load
-    // that cannot be cancelled still ends.
+    // A writer that sends the start of a line and then nothing.
     const int writer = source == "stalled fifo" ? ::open(nativePath.constData(), O_RDWR) : -1;
     if (source == "stalled fifo")
         QVERIFY(writer >= 0 && ::write(writer, "a,b", 3) == 3);
+    // A load that waits for a writer, or cannot be cancelled, gets an end of input after a while.
     std::promise<void> loaded;
-    std::thread stopper([writer, finished = loaded.get_future()] {
-        if (finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout && writer >= 0)
-            ::close(writer);
+    std::thread stopper([&nativePath, writer, fifo = source.contains("fifo"), finished = loaded.get_future()] {
+        if (!fifo || finished.wait_for(std::chrono::seconds(10)) != std::future_status::timeout)
+            return;
+        ::close(::open(nativePath.constData(), O_RDWR));
+        if (writer >= 0) {
+            const ssize_t ended = ::write(writer, "\x1a", 1);
+            Q_UNUSED(ended);
+        }
     });
     const CancelProgress cancel;
     const int result = outcomeOf(load);
