@@ -1,5 +1,6 @@
 #include "TestMain.h"
 
+#include "Event.h"
 #include "Exceptions.h"
 #include "StringGrid.h"
 #include "TextFile.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <cstddef>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -29,11 +31,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -111,6 +117,7 @@ QByteArrayList snapshot(const QString &root)
 constexpr uid_t Nobody = 65534;
 
 // Outcomes beside the error codes; exit statuses, too.
+constexpr int MessageMissesName = 252;
 constexpr int Cancelled = 253;
 constexpr int CouldNotBecomeNobody = 254;
 constexpr int OtherException = 255;
@@ -218,9 +225,10 @@ private:
 };
 
 // Runs an action in a child process, as the user nobody if asked (root ignores permission bits),
-// within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw,
-// Cancelled for EAbort, 0 when nothing was thrown, -1 when it did not exit by itself.
-int outcomeInChild(const std::function<void()> &action, bool asNobody = true)
+// within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw
+// (MessageMissesName when its message does not hold named), Cancelled for EAbort, 0 when nothing
+// was thrown, -1 when it did not exit by itself.
+int outcomeInChild(const std::function<void()> &action, bool asNobody = true, const QString &named = QString())
 {
     const pid_t child = ::fork();
     if (child == 0) {
@@ -231,7 +239,7 @@ int outcomeInChild(const std::function<void()> &action, bool asNobody = true)
         try {
             action();
         } catch (const EInOutError &error) {
-            ::_exit(error.ErrorCode);
+            ::_exit(error.Message.contains(named) ? error.ErrorCode : MessageMissesName);
         } catch (const EAbort &) {
             ::_exit(Cancelled);
         } catch (...) {
@@ -313,6 +321,8 @@ private slots:
     void savesOverTargets();
     void unfinishedSaveIsNeitherVisibleNorLeftBehind();
     void cancelledSaveKeepsThePreviousFile();
+    void cancelShowsNoErrorBox();
+    void unconfirmedSaveSaysItSaved();
     void failedLoadLeavesTheTable_data();
     void failedLoadLeavesTheTable();
 };
@@ -697,7 +707,7 @@ void TestTextFile::refusesWithoutPermission()
 
 void TestTextFile::savesOverTargets_data()
 {
-    QTest::addColumn<QString>("target");    // "file", "fifo", "fifo whose reader quits" or "planted link"
+    QTest::addColumn<QString>("target");    // "file", "new file", "fifo", "fifo whose reader quits" or "planted link"
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<QString>("acl");       // as setfacl -m takes it
     QTest::addColumn<bool>("xattr");
@@ -722,6 +732,8 @@ void TestTextFile::savesOverTargets_data()
             << "file" << 0644 << "" << false << false << true << 0755 << false << 0 << true;
     QTest::newRow("writable file in an unwritable folder written in place")
             << "file" << 0666 << "" << false << true << false << 0555 << true << 0 << true;
+    QTest::newRow("new file in an unwritable folder fails naming the folder")
+            << "new file" << 0 << "" << false << false << false << 0555 << true << EACCES << false;
     QTest::newRow("fifo without a reader fails at once")
             << "fifo" << 0666 << "" << false << false << false << 0755 << false << ENXIO << false;
     QTest::newRow("fifo whose reader quits fails and the process lives")
@@ -797,6 +809,13 @@ void TestTextFile::savesOverTargets()
             int status = 0;
             QCOMPARE(::waitpid(reader, &status, 0), reader);
         }
+        return;
+    }
+
+    if (target == "new file") {
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, asNobody, '"' + folder + '"'), error);
+        QCOMPARE(snapshot(folder), QByteArrayList());
         return;
     }
 
@@ -892,6 +911,61 @@ void TestTextFile::cancelledSaveKeepsThePreviousFile()
 
     QCOMPARE(outcome, Cancelled);
     QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestTextFile::cancelShowsNoErrorBox()
+{
+    int boxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++boxes;
+            box->close();
+        }
+    });
+    closer.start(20);
+
+    ErrorGuard::run([] { throw EAbort(); });
+
+    QCOMPARE(boxes, 0);
+}
+
+void TestTextFile::unconfirmedSaveSaysItSaved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        // The folder is opened first, into the lowest free descriptor; syncing it fails.
+        const int folder = ::dup(0);
+        ::close(folder);
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(folder), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program { sizeof filter / sizeof filter[0], filter };
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        try {
+            save(path, { "new" });
+        } catch (const EInOutError &error) {
+            ::_exit(error.ErrorCode == EIO && error.Message.contains("保存しました") ? 0 : 1);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(saver, &status, 0), saver);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("cannot filter system calls here");
+    // 1: the message did not say the table was saved; 3: nothing failed.
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
 }
 
 void TestTextFile::failedLoadLeavesTheTable_data()
