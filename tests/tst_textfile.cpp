@@ -707,7 +707,8 @@ void TestTextFile::refusesWithoutPermission()
 
 void TestTextFile::savesOverTargets_data()
 {
-    QTest::addColumn<QString>("target");    // "file", "new file", "fifo", "fifo whose reader quits" or "planted link"
+    // "file", "new file", "fifo", "fifo whose reader quits", "planted link" or "planted link to nothing"
+    QTest::addColumn<QString>("target");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<QString>("acl");       // as setfacl -m takes it
     QTest::addColumn<bool>("xattr");
@@ -741,6 +742,9 @@ void TestTextFile::savesOverTargets_data()
             << false;
     QTest::newRow("link planted by another user in a shared folder refused")
             << "planted link" << 0644 << "" << false << false << false << 01777 << false << EACCES << false;
+    QTest::newRow("link to nothing yet planted by another user in a shared folder refused")
+            << "planted link to nothing" << 0644 << "" << false << false << false << 01777 << false << EACCES
+            << false;
 }
 
 void TestTextFile::savesOverTargets()
@@ -755,7 +759,7 @@ void TestTextFile::savesOverTargets()
     QFETCH(bool, asNobody);
     QFETCH(int, error);
     QFETCH(bool, inPlace);
-    if ((asNobody || ownedByNobody || target == "planted link") && ::getuid() != 0)
+    if ((asNobody || ownedByNobody || target.startsWith("planted")) && ::getuid() != 0)
         QSKIP("acting as another user needs root");
     QTemporaryDir dir;
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
@@ -765,12 +769,14 @@ void TestTextFile::savesOverTargets()
     const QByteArray nativePath = QFile::encodeName(path);
     const auto restoreFolder = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
 
-    if (target == "planted link") {
+    if (target.startsWith("planted")) {
         QFile setting("/proc/sys/fs/protected_symlinks");
         if (!setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "1")
             QSKIP("the kernel does not protect links here (fs.protected_symlinks is not 1)");
         const QString victim = dir.filePath("victim.txt");
-        QVERIFY(writeFile(victim, "victim's own\r\n"));
+        const QByteArray victimBytes = target == "planted link" ? "victim's own\r\n" : "<unreadable>";
+        if (target == "planted link")
+            QVERIFY(writeFile(victim, victimBytes));
         QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
         const QByteArray linkText = QFile::encodeName(victim);
         QCOMPARE(outcomeInChild([&] {
@@ -779,7 +785,7 @@ void TestTextFile::savesOverTargets()
                  }),
                  0);
         QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, false), error);
-        QCOMPARE(readFile(victim), QByteArray("victim's own\r\n"));
+        QCOMPARE(readFile(victim), victimBytes);
         return;
     }
 
