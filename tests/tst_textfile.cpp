@@ -28,6 +28,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -117,6 +118,7 @@ QByteArrayList snapshot(const QString &root)
 constexpr uid_t Nobody = 65534;
 
 // Outcomes beside the error codes; exit statuses, too.
+constexpr int CannotFilter = 251;
 constexpr int MessageMissesName = 252;
 constexpr int Cancelled = 253;
 constexpr int CouldNotBecomeNobody = 254;
@@ -223,6 +225,15 @@ private:
     pid_t m_child = -1;
     int m_hold = -1;
 };
+
+// Makes the kernel fail the system calls a filter picks, for this process from now on; false when
+// it cannot. The filter reads the call's seccomp_data and gives SECCOMP_RET_ERRNO or _ALLOW.
+bool failSystemCalls(std::initializer_list<sock_filter> filter)
+{
+    std::vector<sock_filter> instructions(filter);
+    const sock_fprog program { static_cast<unsigned short>(instructions.size()), instructions.data() };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
 
 // Runs an action in a child process, as the user nobody if asked (root ignores permission bits),
 // within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw
@@ -481,9 +492,12 @@ void TestTextFile::setsPermissionBits_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("unnamedFiles");  // whether the file system can make unnamed files
 
-    QTest::newRow("existing file keeps its bits") << true << 022 << 0604;
-    QTest::newRow("new file gets 0666 less the umask") << false << 027 << 0640;
+    QTest::newRow("existing file keeps its bits") << true << 022 << 0604 << true;
+    QTest::newRow("new file gets 0666 less the umask") << false << 027 << 0640 << true;
+    QTest::newRow("existing file keeps its bits, without unnamed files") << true << 022 << 0604 << false;
+    QTest::newRow("new file gets 0666 less the umask, without unnamed files") << false << 027 << 0640 << false;
 }
 
 void TestTextFile::setsPermissionBits()
@@ -491,6 +505,7 @@ void TestTextFile::setsPermissionBits()
     QFETCH(bool, exists);
     QFETCH(int, mask);
     QFETCH(int, mode);
+    QFETCH(bool, unnamedFiles);
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
     const QByteArray nativePath = QFile::encodeName(path);
@@ -501,12 +516,30 @@ void TestTextFile::setsPermissionBits()
     const mode_t previousMask = ::umask(mode_t(mask));
     const auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
 
-    save(path, { "new" });
+    const int outcome = outcomeInChild(
+            [&] {
+                // O_TMPFILE fails as on a file system without it.
+                if (!unnamedFiles
+                    && !failSystemCalls({
+                            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+                            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+                            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                    }))
+                    throw EInOutError(CannotFilter, QString());
+                save(path, { "new" });
+            },
+            false);
+    if (outcome == CannotFilter)
+        QSKIP("cannot filter system calls here");
+    QCOMPARE(outcome, 0);
 
     struct stat status;
     QCOMPARE(::stat(nativePath.constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), mode);
-    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(snapshot(dir.path()), QByteArrayList { "table.txt: new\r\n" });
 }
 
 void TestTextFile::writesThroughSymlinks_data()
@@ -946,17 +979,15 @@ void TestTextFile::unconfirmedSaveSaysItSaved()
         // The folder is opened first, into the lowest free descriptor; syncing it fails.
         const int folder = ::dup(0);
         ::close(folder);
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 3),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(folder), 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog program { sizeof filter / sizeof filter[0], filter };
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            ::_exit(2);
+        if (!failSystemCalls({
+                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 3),
+                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(folder), 0, 1),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            }))
+            ::_exit(CannotFilter);
         try {
             save(path, { "new" });
         } catch (const EInOutError &error) {
@@ -967,7 +998,7 @@ void TestTextFile::unconfirmedSaveSaysItSaved()
     int status = 0;
     QCOMPARE(::waitpid(saver, &status, 0), saver);
     QVERIFY(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
+    if (WEXITSTATUS(status) == CannotFilter)
         QSKIP("cannot filter system calls here");
     // 1: the message did not say the table was saved; 3: nothing failed.
     QCOMPARE(WEXITSTATUS(status), 0);

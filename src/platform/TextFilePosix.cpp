@@ -169,6 +169,19 @@ private:
     bool alreadyPending = false;
 };
 
+// What the system can give without swapping, the caches it can drop included.
+qint64 availableMemory()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("MemAvailable:"))
+                return line.mid(13).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+}
+
 mode_t currentUmask()
 {
     const mode_t mask = ::umask(022);
@@ -177,7 +190,7 @@ mode_t currentUmask()
 }
 
 // Gives the new file's descriptor, or -1 with errno set. An unnamed file (O_TMPFILE) cannot be
-// reached by anyone else, and vanishes if the save is killed; name is then left empty.
+// reached by anyone else, and vanishes if the save is killed; name is left empty then, and on failure.
 int createTemporary(int folder, mode_t mode, QByteArray &name)
 {
     const int unnamed = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -190,8 +203,12 @@ int createTemporary(int folder, mode_t mode, QByteArray &name)
         name = temporaryName();
         // Readable by the owner alone until it is complete.
         const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST || attempt == MaxTempAttempts)
+        if (fd >= 0)
             return fd;
+        if (errno != EEXIST || attempt == MaxTempAttempts) {
+            name.clear();
+            return -1;
+        }
     }
 }
 
@@ -312,11 +329,8 @@ void TextFile::openForWriting()
         s.file.reset(createTemporary(target.folder.fd, 0666, s.tempName));
         if (s.file.fd < 0)
             fail(Failure::CreateInFolder, errno, folderName);
-        if (!s.tempName.isEmpty()) {
-            if (::fchmod(s.file.fd, 0600) != 0)
-                fail(Failure::Create, errno);
+        if (!s.tempName.isEmpty())
             s.finalMode = 0666 & ~currentUmask();
-        }
     }
     s.folder.reset(target.folder.release());
     s.name = target.name;
@@ -342,7 +356,7 @@ qint64 TextFile::openForReading()
     s.pipe = S_ISFIFO(status.st_mode);
     s.anyInput = false;
     // An endless input (/dev/zero) must end in an error, not in the system killing something.
-    s.unread = qint64(::sysconf(_SC_AVPHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    s.unread = availableMemory();
     if (!s.pipe && ::fcntl(s.file.fd, F_SETFL, ::fcntl(s.file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
         fail(Failure::Open, errno);
     return S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
