@@ -31,10 +31,10 @@ class TextFile
 {
 public:
     // Reads and writes go to the OS in pieces this big; tests and the fuzzer set
-    // it small, before making a TextFile, so that short inputs cross piece boundaries.
+    // it small, before opening a file, so that short inputs cross piece boundaries.
     static inline qsizetype BufferSize = 1024 * 1024;
-    // Starts the name of a temporary file left beside the target, where the
-    // system cannot make it unnamed; the program sets it once at start.
+    // Starts the name the new file has beside the target until it replaces it;
+    // the program sets it once at start.
     static inline QString TemporaryPrefix;
 
     explicit TextFile(QString fileName);  // binds the name; opens nothing
