@@ -334,6 +334,7 @@ private slots:
     void cancelledSaveKeepsThePreviousFile();
     void cancelShowsNoErrorBox();
     void unconfirmedSaveSaysItSaved();
+    void failedSaveInPlaceSaysTheOldContentsAreGone();
     void failedLoadLeavesTheTable_data();
     void failedLoadLeavesTheTable();
 };
@@ -1003,6 +1004,28 @@ void TestTextFile::unconfirmedSaveSaysItSaved()
     // 1: the message did not say the table was saved; 3: nothing failed.
     QCOMPARE(WEXITSTATUS(status), 0);
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
+}
+
+void TestTextFile::failedSaveInPlaceSaysTheOldContentsAreGone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, "old\r\n"));
+    // A second hard link makes the save write in place.
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+
+    const int outcome = outcomeInChild(
+            [&] {
+                // Writing stops part-way: the process may not make a file bigger than this.
+                const rlimit limit { 100, 100 };
+                std::signal(SIGXFSZ, SIG_IGN);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                save(path, { longText(1000) });
+            },
+            false, QStringLiteral("元の内容は失われました"));
+
+    QCOMPARE(outcome, EFBIG);
+    QCOMPARE(readFile(path), longText(1000).left(100));
 }
 
 void TestTextFile::failedLoadLeavesTheTable_data()
