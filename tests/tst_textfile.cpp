@@ -745,6 +745,7 @@ void TestTextFile::savesOverTargets_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<QString>("acl");       // as setfacl -m takes it
+    QTest::addColumn<QString>("folderAcl"); // the folder's default ACL, as setfacl -d -m takes it
     QTest::addColumn<bool>("xattr");
     QTest::addColumn<bool>("ownedByNobody");
     QTest::addColumn<bool>("hardLink");
@@ -754,30 +755,32 @@ void TestTextFile::savesOverTargets_data()
     QTest::addColumn<bool>("inPlace");
 
     QTest::newRow("private file keeps its mode")
-            << "file" << 0600 << "" << false << false << false << 0755 << false << 0 << false;
-    QTest::newRow("acl kept") << "file" << 0640 << "u:65534:rw-" << false << false << false << 0755 << false << 0
+            << "file" << 0600 << "" << "" << false << false << false << 0755 << false << 0 << false;
+    QTest::newRow("acl kept") << "file" << 0640 << "u:65534:rw-" << "" << false << false << false << 0755 << false << 0
                               << false;
+    QTest::newRow("file without an acl gets none from the folder's default one")
+            << "file" << 0640 << "" << "u:65534:rw-" << false << false << false << 0755 << false << 0 << false;
     QTest::newRow("extended attribute kept")
-            << "file" << 0644 << "" << true << false << false << 0755 << false << 0 << false;
+            << "file" << 0644 << "" << "" << true << false << false << 0755 << false << 0 << false;
     QTest::newRow("owner and group kept when root saves another user's file")
-            << "file" << 0644 << "" << false << true << false << 0755 << false << 0 << false;
+            << "file" << 0644 << "" << "" << false << true << false << 0755 << false << 0 << false;
     QTest::newRow("another user's file in a folder the saver may write is written in place")
-            << "file" << 0666 << "" << false << false << false << 0777 << true << 0 << true;
+            << "file" << 0666 << "" << "" << false << false << false << 0777 << true << 0 << true;
     QTest::newRow("hard-linked target written in place")
-            << "file" << 0644 << "" << false << false << true << 0755 << false << 0 << true;
+            << "file" << 0644 << "" << "" << false << false << true << 0755 << false << 0 << true;
     QTest::newRow("writable file in an unwritable folder written in place")
-            << "file" << 0666 << "" << false << true << false << 0555 << true << 0 << true;
+            << "file" << 0666 << "" << "" << false << true << false << 0555 << true << 0 << true;
     QTest::newRow("new file in an unwritable folder fails naming the folder")
-            << "new file" << 0 << "" << false << false << false << 0555 << true << EACCES << false;
+            << "new file" << 0 << "" << "" << false << false << false << 0555 << true << EACCES << false;
     QTest::newRow("fifo without a reader fails at once")
-            << "fifo" << 0666 << "" << false << false << false << 0755 << false << ENXIO << false;
+            << "fifo" << 0666 << "" << "" << false << false << false << 0755 << false << ENXIO << false;
     QTest::newRow("fifo whose reader quits fails and the process lives")
-            << "fifo whose reader quits" << 0666 << "" << false << false << false << 0755 << false << EPIPE
+            << "fifo whose reader quits" << 0666 << "" << "" << false << false << false << 0755 << false << EPIPE
             << false;
     QTest::newRow("link planted by another user in a shared folder refused")
-            << "planted link" << 0644 << "" << false << false << false << 01777 << false << EACCES << false;
+            << "planted link" << 0644 << "" << "" << false << false << false << 01777 << false << EACCES << false;
     QTest::newRow("link to nothing yet planted by another user in a shared folder refused")
-            << "planted link to nothing" << 0644 << "" << false << false << false << 01777 << false << EACCES
+            << "planted link to nothing" << 0644 << "" << "" << false << false << false << 01777 << false << EACCES
             << false;
 }
 
@@ -786,6 +789,7 @@ void TestTextFile::savesOverTargets()
     QFETCH(QString, target);
     QFETCH(int, fileMode);
     QFETCH(QString, acl);
+    QFETCH(QString, folderAcl);
     QFETCH(bool, xattr);
     QFETCH(bool, ownedByNobody);
     QFETCH(bool, hardLink);
@@ -861,8 +865,11 @@ void TestTextFile::savesOverTargets()
 
     QVERIFY(writeFile(path, "old\r\n"));
     QCOMPARE(::chmod(nativePath.constData(), mode_t(fileMode)), 0);
-    if (!acl.isEmpty()) {
-        const int status = QProcess::execute("setfacl", { "-m", acl, path });
+    for (const auto &[aclText, arguments] : { std::pair { acl, QStringList { "-m", acl, path } },
+                                              std::pair { folderAcl, QStringList { "-d", "-m", folderAcl, folder } } }) {
+        if (aclText.isEmpty())
+            continue;
+        const int status = QProcess::execute("setfacl", arguments);
         if (status < 0)
             QSKIP("setfacl is not installed");
         QCOMPARE(status, 0);

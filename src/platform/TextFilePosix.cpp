@@ -225,7 +225,12 @@ int copyExtendedAttributes(const QByteArray &from, int to)
             continue;  // the list grew meanwhile
         if (listed < 0)
             return errno;
-        for (const QByteArray &name : names.left(listed).split('\0')) {
+        const QByteArrayList all = names.left(listed).split('\0');
+        // A new file takes an ACL from the folder's default one; the old file's own rules, or none, win.
+        if (!all.contains("system.posix_acl_access") && ::fremovexattr(to, "system.posix_acl_access") != 0
+            && errno != ENODATA && errno != ENOTSUP)
+            return errno;
+        for (const QByteArray &name : all) {
             if (name.isEmpty())
                 continue;
             const ssize_t valueSize = ::getxattr(from.constData(), name.constData(), nullptr, 0);
