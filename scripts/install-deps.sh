@@ -13,7 +13,7 @@ set -euo pipefail
 declare -A groups=(
   [build]="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
            fonts-noto-cjk qt6-translations-l10n"
-  [test]=""
+  [test]="acl attr python3"
   [sanitize]="clang libclang-rt-14-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev python3"

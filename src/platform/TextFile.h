@@ -1,28 +1,41 @@
 #pragma once
 
+#include "Progress.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 
-#include <sys/types.h>
-
 #include <memory>
-#include <optional>
 
 // A text file of byte lines, as the table file needs it.
 //
 // Lines end at CR, with an LF right after it belonging to the line end; a
 // lone LF is text. The byte 0x1A ends the input wherever it stands.
-// Writing goes to a temporary file beside the target that replaces the target
-// only in close(), so a failed save leaves the previous file as it was.
-// Every failure throws EInOutError and closes the file.
+// Writing goes to a new file beside the target that replaces the target only
+// in close(), so a failed save leaves the previous file as it was; the new file
+// gets the old one's permissions, ACL, extended attributes, owner and group.
+// Where replacing would change who owns the file or split its hard links, or
+// the folder refuses a new file, the target is written in place instead.
+// Every failure throws EInOutError and closes the file; a long read or write
+// shows a progress window whose Cancel throws EAbort.
+//
+// Not QSaveFile: on a full tmpfs its short write went unreported and commit()
+// succeeded, and as root it replaced the device /dev/full with a regular file.
+//
+// The buffering, the line rules and the messages are the same everywhere
+// (TextFile.cpp); what touches the operating system is supplied once per system
+// (TextFilePosix.cpp, TextFileWindows.cpp), which the build picks.
 class TextFile
 {
 public:
-    // Reads and writes go to the OS in pieces this big; public so that tests
-    // can aim at the piece boundaries.
-    static constexpr qsizetype BufferSize = 1024 * 1024;
+    // Reads and writes go to the OS in pieces this big; tests and the fuzzer set
+    // it small, before opening a file, so that short inputs cross piece boundaries.
+    static inline qsizetype BufferSize = 1024 * 1024;
+    // Starts the name the new file has beside the target until it replaces it;
+    // the program sets it once at start.
+    static inline QString TemporaryPrefix;
 
     explicit TextFile(QString fileName);  // binds the name; opens nothing
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
@@ -30,42 +43,58 @@ public:
     void reset();                         // open for reading
     void write(QByteArrayView text);
     void writeLineEnd();                  // CR LF
-    QByteArray readLine();                // the next line; the empty text at the end of the input
     // The next line cut at its first maxFields - 1 separators; a line with fewer
-    // gives fewer fields. Fields are filled straight from the buffer, so a long
-    // line is never held twice.
+    // gives fewer fields; the end of the input gives one empty field. Fields are
+    // filled straight from the buffer, so a long line is never held twice.
     QByteArrayList readLine(char separator, qsizetype maxFields);
     void close();                         // after rewrite: every byte on disk and put in place
 
 private:
     Q_DISABLE_COPY_MOVE(TextFile)
 
-    enum class Failure { Open, Create, Write, Read, Save };
+    enum class Failure {
+        Open,
+        Create,
+        CreateInFolder,  // the folder refused the new file
+        Write,
+        WriteInPlace,    // the target was being written in place: its old contents are gone
+        Read,
+        TooLarge,        // the input does not fit in memory
+        Save,
+        Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
+    };
     enum class Mode { Closed, Reading, Writing };
 
-    [[noreturn]] void fail(Failure failure, int error);
+    // error is an errno value on every system; folder is named for CreateInFolder.
+    [[noreturn]] void fail(Failure failure, int error, const QString &folder = QString());
     void abandon() noexcept;
     void prepareBuffer();
     bool fill();
     void flush();
+    void writePieces(const char *data, qsizetype size);
+
+    // The operating system's side, one source file per system, which also holds
+    // the constructor and the destructor, as only it knows System. Each reports
+    // a failure through fail(); none of them touches the buffer.
+    struct System;                        // the open file and what replacing the target needs
+    qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
+    void openForWriting();                // a side that cannot undo the writing turns progress's Cancel off
+    qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
     void writeAll(const char *data, qsizetype size);
-    void commit();
+    void commit();                        // every written byte on disk and in place of the target
+    void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
 
-    const QString m_fileName;
-    const QByteArray m_path;
-    Mode m_mode = Mode::Closed;
-    int m_fd = -1;
+    const QString fileName;
+    const std::unique_ptr<System> system;
+    Mode mode = Mode::Closed;
+    Progress progress;
+    qint64 done = 0;                      // bytes read or written, for progress
 
-    // Reading: [m_begin, m_end) is not yet returned. Writing: [0, m_end) waits to be written.
-    std::unique_ptr<char[]> m_buffer;
-    qsizetype m_begin = 0;
-    qsizetype m_end = 0;
-    bool m_inputEnded = false;
-    bool m_skipLineFeed = false;
-
-    // Writing through a temporary file; m_tempPath is empty when the target is written directly.
-    QByteArray m_targetPath;
-    QByteArray m_tempPath;
-    QByteArray m_dirPath;
-    std::optional<mode_t> m_targetMode;
+    // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
+    std::unique_ptr<char[]> buffer;
+    qsizetype bufferSize = 0;
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    bool inputEnded = false;
+    bool skipLineFeed = false;
 };
