@@ -1,5 +1,7 @@
 #include "TestMain.h"
 
+#include "Exceptions.h"
+#include "TextFile.h"
 #include "Unit1.h"
 
 #include <QFile>
@@ -13,7 +15,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -127,14 +128,41 @@ QAction *menuItem(TForm1 &form, const QString &menu, const QString &item)
     qFatal("no menu item %s > %s", qPrintable(menu), qPrintable(item));
 }
 
-// An error box names the file and gives the system's reason for the error.
-void verifyErrorBox(const Box &seen, const QString &path, int error)
+// The message the file layer gives when opening the file for the operation fails.
+QString failureOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const EInOutError &error) {
+        return error.Message;
+    }
+    return {};
+}
+
+QString loadFailure(const QString &path)
+{
+    return failureOf([&] { TextFile(path).reset(); });
+}
+
+QString saveFailure(const QString &path)
+{
+    return failureOf([&] {
+        TextFile file(path);
+        file.rewrite();
+        file.write("x");
+        file.close();
+    });
+}
+
+// An error box shows the file layer's message, which names the file and the reason.
+void verifyErrorBox(const Box &seen, const QString &path, const QString &message)
 {
     QCOMPARE(seen.caption, QStringLiteral("Kelmora"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, 1);
     QVERIFY2(seen.text.contains(path), qPrintable(seen.text));
-    QVERIFY2(seen.text.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(seen.text));
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(seen.text, message);
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
@@ -259,7 +287,7 @@ private slots:
         FileDialogAnswer answer(path);
         MessageBoxAnswer box;
         form.L1->trigger();
-        verifyErrorBox(box.seen, path, ENOENT);
+        verifyErrorBox(box.seen, path, loadFailure(path));
         QCOMPARE(form.hyou->cell(1, 1), QByteArray("kept"));
         QCOMPARE(form.Edit->text(), QStringLiteral("typed"));
     }
@@ -270,7 +298,7 @@ private slots:
         FileDialogAnswer answer("/dev/full");
         MessageBoxAnswer box;
         form.S1->trigger();
-        verifyErrorBox(box.seen, "/dev/full", ENOSPC);
+        verifyErrorBox(box.seen, "/dev/full", saveFailure("/dev/full"));
     }
 
     void versionBox()
@@ -328,7 +356,7 @@ private slots:
         QTest::qWait(50); // the start-up load runs once the window is on screen
         if (content.isNull()) {
             QTRY_VERIFY(box.answered());
-            verifyErrorBox(box.seen, path, ENOENT);
+            verifyErrorBox(box.seen, path, loadFailure(path));
             QVERIFY(box.seen.windowShown);
         } else {
             QVERIFY(!box.answered());
