@@ -7,6 +7,10 @@
 namespace {
 // Far more characters than the widest cell can show at any font size.
 constexpr qsizetype shownBytes = 1024;
+
+// What a cell shows: only as much of its text as a cell can ever display, so
+// that drawing a cell never decodes megabytes.
+QString displayText(const QByteArray &cellText);
 }
 
 StringGridModel::StringGridModel(int colCount, int rowCount, QObject *parent)
@@ -69,6 +73,8 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &item) const
     return item.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+namespace {
+
 QString displayText(const QByteArray &cellText)
 {
     const bool cut = cellText.size() > shownBytes;
@@ -83,3 +89,5 @@ QString displayText(const QByteArray &cellText)
     }
     return text;
 }
+
+} // namespace
