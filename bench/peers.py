@@ -9,9 +9,9 @@ process per run: the median of RUNS runs, in an order rotated every round so
 that all meet the same load; one unmeasured run of each first fills the page
 cache (and LibreOffice's profile). Times are wall time from spawn to exit,
 memory the peak resident size of the process and the children it waited for.
+Each program's last output is then read back and compared with the input.
 """
 import os
-import shutil
 import statistics
 import sys
 import time
@@ -37,7 +37,9 @@ def kelmora(session, source, work):
 def libreoffice(_, source, work):
     outdir = os.path.join(work, "libreoffice")
     stem = os.path.splitext(os.path.basename(source))[0]
-    return (["soffice", f"-env:UserInstallation=file://{os.path.abspath(work)}/libreoffice-profile", "--headless",
+    # One profile for all files, made by the first run.
+    profile = os.path.join(os.path.dirname(os.path.abspath(work)), "libreoffice-profile")
+    return (["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
              f"--infilter={LO_FILTER}:{LO_READ}", "--convert-to", f"csv:{LO_FILTER}:{LO_WRITE}",
              "--outdir", outdir, source],
             os.path.join(outdir, stem + ".csv"))
@@ -107,27 +109,33 @@ def changes(source, output):
 
 def main():
     session, data, work = sys.argv[1], sys.argv[2], sys.argv[3]
-    os.makedirs(work, exist_ok=True)
-    figures, changed = {}, {}
+    # All runs before any file is read in here: a child starts with this
+    # process's peak resident size as its own.
+    figures, commands = {}, {}
     for name, label in FILES:
         source = os.path.join(data, name)
-        with open(source, "rb") as f:
-            original = f.read()
-        commands = {tool: make(session, source, work) for tool, make in TOOLS}
-        for tool, (argv, out) in commands.items():
+        folder = os.path.join(work, os.path.splitext(name)[0])
+        os.makedirs(folder, exist_ok=True)
+        commands[label] = {tool: make(session, source, folder) for tool, make in TOOLS}
+        for argv, out in commands[label].values():
             run(argv, out)
-            with open(out, "rb") as f:
-                changed[(tool, label)] = changes(original, f.read())
-        runs = {tool: [] for tool in commands}
-        order = list(commands)
+        runs = {tool: [] for tool in commands[label]}
+        order = list(runs)
         for round_ in range(RUNS):
             for tool in order[round_ % len(order):] + order[:round_ % len(order)]:
-                runs[tool].append(run(*commands[tool]))
+                runs[tool].append(run(*commands[label][tool]))
         for tool, measured in runs.items():
             figures[(tool, label)] = (statistics.median(t for t, _ in measured) * 1000,
                                       statistics.median(m for _, m in measured),
                                       min(t for t, _ in measured) * 1000, max(t for t, _ in measured) * 1000)
         print(f"measured {label}", file=sys.stderr)
+    changed = {}
+    for name, label in FILES:
+        with open(os.path.join(data, name), "rb") as f:
+            original = f.read()
+        for tool, (_, out) in commands[label].items():
+            with open(out, "rb") as f:
+                changed[(tool, label)] = changes(original, f.read())
 
     tools = [tool for tool, _ in TOOLS]
     print("| file | " + " | ".join(f"{t} (load, first paint, save)" if t == "Kelmora" else t for t in tools) + " |")
