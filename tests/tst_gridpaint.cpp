@@ -57,6 +57,8 @@ class TestGridPaint : public QObject
 private slots:
     void longCellDrawsAsTheWholeText_data();
     void longCellDrawsAsTheWholeText();
+    void narrowGlyphsReachTheEdge_data();
+    void narrowGlyphsReachTheEdge();
     void laidOutTextDoesNotGrowWithTheCell_data();
     void laidOutTextDoesNotGrowWithTheCell();
 };
@@ -97,6 +99,37 @@ void TestGridPaint::longCellDrawsAsTheWholeText()
         grid->setCell(1, 2, text);
     }
     QCOMPARE(cut.grab().toImage(), whole.grab().toImage());
+}
+
+void TestGridPaint::narrowGlyphsReachTheEdge_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("ascii, default font") << repeated(u"il.|", 4096) << QString();
+    QTest::newRow("ascii, japanese font") << repeated(u"il.|", 4096) << QStringLiteral("Noto Sans CJK JP");
+    QTest::newRow("half-width kana, japanese font") << repeated(u"ｰｨｯ", 4096) << QStringLiteral("Noto Sans CJK JP");
+}
+
+// However little of a cell's text a frame decodes, it fills the widest cell.
+void TestGridPaint::narrowGlyphsReachTheEdge()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, family);
+    TStringGrid grid(gridProps(206), nullptr);
+    if (!family.isEmpty()) {
+        QFont font(family);
+        font.setPixelSize(12);
+        grid.setFont(font);
+    }
+    grid.setCell(1, 2, text);
+    const QImage shown = grid.viewport()->grab().toImage();
+    const QRect cell = grid.visualRect(grid.model()->index(1, 0));
+    const QRgb background = shown.pixel(cell.right() - 1, cell.top());
+    bool inked = false;
+    for (int x = cell.right() - 8; x < cell.right() && !inked; ++x)
+        for (int y = cell.top(); y < cell.bottom() && !inked; ++y)
+            inked = shown.pixel(x, y) != background;
+    QVERIFY(inked);
 }
 
 void TestGridPaint::laidOutTextDoesNotGrowWithTheCell_data()

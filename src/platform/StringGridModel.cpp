@@ -5,8 +5,10 @@
 #include <QSize>
 
 namespace {
-// Far more characters than the widest cell can show at any font size.
-constexpr qsizetype shownBytes = 1024;
+// A cell shows one line, cut by the grid to its width. 256 bytes are at least
+// 50 em even in the narrowest glyphs, far wider than any cell; decoding more
+// would cost every frame time for text that never shows.
+constexpr qsizetype shownBytes = 256;
 
 // What a cell shows: only as much of its text as a cell can ever display, so
 // that drawing a cell never decodes megabytes.
