@@ -16,6 +16,16 @@ TStringGrid::Props gridProps(int width)
             .defaultRowHeight = 16, .colWidths = {16, width}};
 }
 
+// The program's text size; an empty family keeps the default font.
+void setFont(TStringGrid &grid, const QString &family)
+{
+    if (family.isEmpty())
+        return;
+    QFont font(family);
+    font.setPixelSize(12);
+    grid.setFont(font);
+}
+
 // Keeps the text of every item the grid hands to the style to draw.
 class TextRecorder : public QProxyStyle
 {
@@ -90,11 +100,7 @@ void TestGridPaint::longCellDrawsAsTheWholeText()
     TStringGrid whole(gridProps(width), nullptr);
     whole.setItemDelegate(new QStyledItemDelegate(&whole));
     for (TStringGrid *grid : {&cut, &whole}) {
-        if (!family.isEmpty()) {
-            QFont font(family);
-            font.setPixelSize(12);
-            grid->setFont(font);
-        }
+        setFont(*grid, family);
         grid->setCell(1, 1, text);
         grid->setCell(1, 2, text);
     }
@@ -116,11 +122,7 @@ void TestGridPaint::narrowGlyphsReachTheEdge()
     QFETCH(QByteArray, text);
     QFETCH(QString, family);
     TStringGrid grid(gridProps(206), nullptr);
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPixelSize(12);
-        grid.setFont(font);
-    }
+    setFont(grid, family);
     grid.setCell(1, 2, text);
     const QImage shown = grid.viewport()->grab().toImage();
     const QRect cell = grid.visualRect(grid.model()->index(1, 0));
