@@ -111,9 +111,10 @@ void TestGridPaint::narrowGlyphsReachTheEdge_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("family");
+    const QString japanese = QStringLiteral("Noto Sans CJK JP");
     QTest::newRow("ascii, default font") << repeated(u"il.|", 4096) << QString();
-    QTest::newRow("ascii, japanese font") << repeated(u"il.|", 4096) << QStringLiteral("Noto Sans CJK JP");
-    QTest::newRow("half-width kana, japanese font") << repeated(u"ｰｨｯ", 4096) << QStringLiteral("Noto Sans CJK JP");
+    QTest::newRow("ascii, japanese font") << repeated(u"il.|", 4096) << japanese;
+    QTest::newRow("half-width kana, japanese font") << repeated(u"ｰｨｯ", 4096) << japanese;
 }
 
 // However little of a cell's text a frame decodes, it fills the widest cell.
