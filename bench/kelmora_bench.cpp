@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <cstdio>
@@ -209,6 +210,37 @@ void repaint(benchmark::State &state, const QByteArray &topLeftCell)
     Form1->hyou->setCell(1, 1, {});
 }
 
+// The frame after a load has changed every cell in view.
+void firstPaint(benchmark::State &state, const Case &c)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearTable();
+        Form1->repaint();
+        setTable(c.table);
+        state.ResumeTiming();
+        Form1->repaint();
+    }
+    clearTable();
+}
+
+// Page Up from the second page: a page scroll replaces nearly every row in
+// view, so the grid paints all of it, and the first row of (c) comes into view.
+void pageScroll(benchmark::State &state, const Case &c)
+{
+    setTable(c.table);
+    QScrollBar *rows = Form1->hyou->verticalScrollBar();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows->setValue(rows->pageStep());
+        Form1->hyou->repaint();
+        state.ResumeTiming();
+        rows->setValue(0);
+        Form1->hyou->repaint();
+    }
+    clearTable();
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -262,6 +294,10 @@ int main(int argc, char *argv[])
         add(std::string("save/") + c.name, save, std::cref(c), saved)->Repetitions(5);
         add(std::string("save_baseline/") + c.name, saveBaseline, std::cref(c), saved)->Repetitions(5);
     }
+    for (const Case &c : cases)
+        add(std::string("firstpaint/") + c.name, firstPaint, std::cref(c))->Repetitions(5);
+    for (const Case &c : cases)
+        add(std::string("pagescroll/") + c.name, pageScroll, std::cref(c))->Repetitions(5);
     const QByteArray bigCell = BenchData::japaneseText(64 * MiB);
     add("repaint/cell64MiB", repaint, bigCell)->Repetitions(5);
     add("repaint_baseline/empty", repaint, QByteArray())->Repetitions(5);

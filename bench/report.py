@@ -99,6 +99,16 @@ def main():
         rows.append([label, ms(times[name]), ms(times[baseline]), f"{ratio:.2f}x", "time ≤ 2x", "",
                      verdict(["time"] if ratio > 2 else [])])
 
+    # A frame with long cells in view beside the same frame with typical rows.
+    for name, label in (("firstpaint", "First paint after loading"), ("pagescroll", "Page scroll, in view:")):
+        base = times[name + "/a_typical"]
+        rows.append([f"{label} (a)", ms(base), "", "", "", "", ""])
+        for case, what in cases[1:]:
+            ratio = times[f"{name}/{case}"] / base
+            misses = (["ratio"] if ratio > 1.5 else []) + (["50 ms"] if times[f"{name}/{case}"] >= 50 else [])
+            rows.append([f"{label} {what}", ms(times[f"{name}/{case}"]), f"{ms(base)} (a)", f"{ratio:.2f}x",
+                         "≤ 1.5x (a), < 50 ms", "", verdict(misses)])
+
     header = ["Figure", "Kelmora", "Baseline", "Ratio", "Target", "Peak memory", "Result"]
     print("| " + " | ".join(header) + " |")
     print("|" + "|".join(" --- " for _ in header) + "|")

@@ -8,9 +8,11 @@ TForm::TForm(const Props &props)
 {
     setWindowTitle(props.caption);
     // Only the installed families: each missing one costs a font fallback search.
+    // One list of them, as hasFamily would run fontconfig's alias rules for each name.
+    const QStringList available = QFontDatabase::families();
     QStringList installed;
     for (const QString &family : props.fontFamilies) {
-        if (QFontDatabase::hasFamily(family))
+        if (available.contains(family, Qt::CaseInsensitive))
             installed.append(family);
     }
     QFont font;

@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include "FittedText.h"
 #include "KeyChar.h"
 #include "StringGridModel.h"
 
@@ -38,8 +39,9 @@ protected:
         painter->setPen(palette().buttonText().color());
         const QRect textRect = rect.adjusted(2, 0, -1, -1);
         painter->setClipRect(textRect);
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString());
+                          fittedText(text, painter->fontMetrics(), textRect.width()));
         painter->restore();
     }
 
@@ -60,6 +62,7 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setHorizontalHeader(new FixedCells(Qt::Horizontal, this));
     setVerticalHeader(new FixedCells(Qt::Vertical, this));
     setModel(cells);
+    setItemDelegate(new FittedTextDelegate(this));
 
     // Qt's sections include the grid line; the designed widths do not.
     const auto colWidth = [&](int col) {

@@ -5,8 +5,14 @@
 #include <QSize>
 
 namespace {
-// Far more characters than the widest cell can show at any font size.
-constexpr qsizetype shownBytes = 1024;
+// A cell shows one line, cut by the grid to its width. 256 bytes are at least
+// 50 em even in the narrowest glyphs, far wider than any cell; decoding more
+// would cost every frame time for text that never shows.
+constexpr qsizetype shownBytes = 256;
+
+// What a cell shows: only as much of its text as a cell can ever display, so
+// that drawing a cell never decodes megabytes.
+QString displayText(const QByteArray &cellText);
 }
 
 StringGridModel::StringGridModel(int colCount, int rowCount, QObject *parent)
@@ -69,6 +75,8 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &item) const
     return item.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+namespace {
+
 QString displayText(const QByteArray &cellText)
 {
     const bool cut = cellText.size() > shownBytes;
@@ -83,3 +91,5 @@ QString displayText(const QByteArray &cellText)
     }
     return text;
 }
+
+} // namespace

@@ -29,7 +29,3 @@ private:
     const int rowCount_;
     std::vector<QByteArray> cells;
 };
-
-// What a cell shows: only as much of its text as a cell can ever display, so
-// that drawing a cell never decodes or lays out megabytes.
-QString displayText(const QByteArray &cellText);
