@@ -17,6 +17,7 @@ declare -A groups=(
   [sanitize]="clang libclang-rt-14-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev python3"
+  [peers]="libreoffice-calc-nogui visidata"
   [package]="dpkg-dev file gzip desktop-file-utils appstream lintian"
   [icons]="librsvg2-bin imagemagick"
 )
