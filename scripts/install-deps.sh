@@ -5,6 +5,7 @@
 #   sanitize  building with AddressSanitizer and UndefinedBehaviorSanitizer
 #   fuzz      building and running the libFuzzer target
 #   bench     the benchmarks
+#   peers     the programs bench-peers.sh compares Kelmora with
 #   package   making and checking the Debian package
 #   icons     rendering the icons from the drawing
 # A quick no-op when everything is already there.
