@@ -1,7 +1,5 @@
 #include "Application.h"
 
-#include "Event.h"
-#include "Exceptions.h"
 #include "Form.h"
 
 #include <QLibraryInfo>
@@ -51,17 +49,4 @@ void TApplication::ShowException(const QString &message)
 void ShowMessage(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);
-}
-
-void ErrorGuard::run(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        Application->ShowException(e.Message);
-    } catch (const std::bad_alloc &) {
-        Application->ShowException(QStringLiteral("メモリが不足しています。"));
-    } catch (const std::exception &e) {
-        Application->ShowException(QString::fromLocal8Bit(e.what()));
-    }
 }

@@ -6,9 +6,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-TEdit::TEdit(const TBounds &bounds, QWidget *parent) : LineEditor(parent)
+TEdit::TEdit(const QRect &bounds, QWidget *parent) : LineEditor(parent)
 {
-    place(this, bounds);
+    setGeometry(bounds);
 }
 
 void TEdit::setAnsiText(QByteArray text)
@@ -46,9 +46,9 @@ void TEdit::focusInEvent(QFocusEvent *event)
         selectAll();
 }
 
-TButton::TButton(const TBounds &bounds, const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+TButton::TButton(const QRect &bounds, const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
-    place(this, bounds);
+    setGeometry(bounds);
     // Enter on the focused button clicks it, as Space does.
     setAutoDefault(true);
     connect(this, &QPushButton::clicked, this, [this] { OnClick(); });

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Event.h"
-#include "Form.h"
 #include "LineEditor.h"
 
 #include <QPushButton>
+#include <QRect>
 
 // A one-line entry box whose text is a code page 932 byte string. Text shown
 // with setAnsiText and left as it was comes back as the very same bytes, so a
@@ -14,7 +14,7 @@
 class TEdit : public LineEditor
 {
 public:
-    TEdit(const TBounds &bounds, QWidget *parent);
+    TEdit(const QRect &bounds, QWidget *parent);
 
     void setAnsiText(QByteArray text);
     // Throws EConvertError when the text holds a character code page 932 lacks.
@@ -36,7 +36,7 @@ private:
 class TButton : public QPushButton
 {
 public:
-    TButton(const TBounds &bounds, const QString &caption, QWidget *parent);
+    TButton(const QRect &bounds, const QString &caption, QWidget *parent);
 
     TEvent<> OnClick;
 };

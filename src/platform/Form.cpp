@@ -31,8 +31,3 @@ void TForm::finishCreate()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     OnCreate();
 }
-
-void place(QWidget *control, const TBounds &bounds)
-{
-    control->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
-}

@@ -5,12 +5,6 @@
 #include <QMainWindow>
 #include <QStringList>
 
-// Where a control stands in its form's client area.
-struct TBounds
-{
-    int left, top, width, height;
-};
-
 // A fixed-size top-level window. The client area (below the menu bar) has
 // exactly the designed size, and the user cannot resize it.
 class TForm : public QMainWindow
@@ -37,5 +31,3 @@ protected:
     // OnCreate; the form's constructor calls it once every component exists.
     void finishCreate();
 };
-
-void place(QWidget *control, const TBounds &bounds);

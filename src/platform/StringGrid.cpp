@@ -79,7 +79,7 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setCornerButtonEnabled(false);
     corner = findChild<QAbstractButton *>();
     corner->installEventFilter(this);
-    place(this, props.bounds);
+    setGeometry(props.bounds);
 
     // Set before the grid is first shown or focused, so that start-up moves nothing.
     setCurrentIndex(cells->index(0, 0));

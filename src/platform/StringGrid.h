@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Event.h"
-#include "Form.h"
-
+#include <QRect>
 #include <QTableView>
 
 #include <vector>
@@ -22,7 +21,7 @@ class TStringGrid : public QTableView
 public:
     struct Props
     {
-        TBounds bounds;
+        QRect bounds;
         int colCount, rowCount;
         int defaultColWidth, defaultRowHeight;
         std::vector<int> colWidths;
