@@ -29,6 +29,30 @@ private slots:
         QCOMPARE(menu->grab(menu->actionGeometry(form.N1)).toImage(),
                  plain.grab(plain.actionGeometry(plainSeparator)).toImage());
     }
+
+    void cellTextsAsShown_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("5C is the yen sign") << QByteArray("\x5C" "1000") << u"¥1000"_qs;
+        QTest::newRow("5C as a trail byte is part of a kanji") << QByteArray("\x95\x5C") << u"表"_qs;
+        QTest::newRow("81 5F is the fullwidth backslash") << QByteArray("\x81\x5F") << u"\uFF3C"_qs;
+    }
+
+    // In the cell and in the entry box once the cell is chosen.
+    void cellTextsAsShown()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        TForm1 form;
+        form.hyou->setCell(2, 3, bytes);
+        const QModelIndex item = form.hyou->model()->index(2, 1);
+        QCOMPARE(item.data().toString(), shown);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.hyou->viewport(), Qt::LeftButton, {}, form.hyou->visualRect(item).center());
+        QCOMPARE(form.Edit->text(), shown);
+    }
 };
 
 KELMORA_TEST_MAIN(TestAppearance)

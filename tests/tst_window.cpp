@@ -501,6 +501,13 @@ private slots:
         QTest::newRow("changed text encoded anew")
             << "d5" << QByteArray("\x87\x90") << "click d5; key Return; key End; type x; key Return"
             << QByteArray("\x81\xE0x") << noError << "hyou" << u"\u2252x"_qs;
+        QTest::newRow("yen sign typed") << "d5" << QByteArray("d5") << u"click d5; key Return; ime ¥1000; key Return"_qs
+                                        << QByteArray("\x5C" "1000") << noError << "hyou" << u"¥1000"_qs;
+        QTest::newRow("backslash typed") << "d5" << QByteArray("d5") << "click d5; key Return; type \\1000; key Return"
+                                         << QByteArray("\x5C" "1000") << noError << "hyou" << "\\1000";
+        QTest::newRow("5C shown as yen sign and kept")
+            << "d5" << QByteArray("\x5C" "1000") << "click d5; key Return; key Return" << QByteArray("\x5C" "1000")
+            << noError << "hyou" << u"¥1000"_qs;
         const QByteArray longText = QByteArray(100'000, 'x') + "\x82\xA0\x87\x90";
         QTest::newRow("100,004 bytes kept") << "d5" << longText << "click d5; key Return; key Return" << longText
                                             << noError << "hyou" << CodePage932::toUnicode(longText);

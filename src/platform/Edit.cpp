@@ -13,7 +13,7 @@ TEdit::TEdit(const QRect &bounds, QWidget *parent) : LineEditor(parent)
 
 void TEdit::setAnsiText(QByteArray text)
 {
-    shownText = CodePage932::toUnicode(text);
+    shownText = CodePage932::toShown(text);
     shownBytes = std::move(text);
     setText(shownText);
 }
