@@ -3,7 +3,10 @@
 
 #include "Unit1.h"
 
+#include <QHash>
 #include <QMenu>
+
+#include <algorithm>
 
 class TestAppearance : public QObject
 {
@@ -52,6 +55,55 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTest::mouseClick(form.hyou->viewport(), Qt::LeftButton, {}, form.hyou->visualRect(item).center());
         QCOMPARE(form.Edit->text(), shown);
+    }
+
+    void currentCellMarkedWhileTheGridHasFocus_data()
+    {
+        QTest::addColumn<bool>("range"); // a range from the current cell b3 to b5
+        QTest::newRow("single cell") << false;
+        QTest::newRow("inside a range") << true;
+    }
+
+    void currentCellMarkedWhileTheGridHasFocus()
+    {
+        QFETCH(bool, range);
+        TForm1 form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        TStringGrid *grid = form.hyou;
+        const auto rect = [&](int row) { return grid->visualRect(grid->model()->index(row - 1, 1)); };
+        const auto mark = [&](int row) { return markContrast(grid->viewport()->grab(rect(row)).toImage()); };
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, rect(3).center());
+        if (range)
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, rect(5).center());
+        QVERIFY(grid->hasFocus());
+        QVERIFY2(mark(3) >= clearlyVisible, qPrintable(QString::number(mark(3))));
+        QCOMPARE(mark(4), 0);
+
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QVERIFY(form.Edit->hasFocus());
+        QCOMPARE(mark(3), 0);
+    }
+
+private:
+    // A difference in grey level that nobody overlooks.
+    static constexpr int clearlyVisible = 96;
+
+    // How far the most different pixel of an empty cell is from its fill, in grey levels.
+    static int markContrast(const QImage &cell)
+    {
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                ++counts[cell.pixel(x, y)];
+        const QRgb fill = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
+                                           [](auto a, auto b) { return a.second < b.second; })
+                              ->first;
+        int contrast = 0;
+        for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it)
+            contrast = std::max(contrast, std::abs(qGray(*it) - qGray(fill)));
+        return contrast;
     }
 };
 
