@@ -18,8 +18,9 @@ void TEdit::setAnsiText(QByteArray text)
     setText(shownText);
 }
 
-QByteArray TEdit::ansiText() const
+QByteArray TEdit::ansiText()
 {
+    commitPreedit();
     const QString current = text();
     return current == shownText ? shownBytes : CodePage932::fromUnicode(current);
 }

@@ -17,8 +17,9 @@ public:
     TEdit(const QRect &bounds, QWidget *parent);
 
     void setAnsiText(QByteArray text);
+    // The text as the box shows it, an input method's composition included.
     // Throws EConvertError when the text holds a character code page 932 lacks.
-    QByteArray ansiText() const;
+    QByteArray ansiText();
 
     // Runs for every typed character before the box sees it (Enter is 13);
     // a handler that sets the character to 0 swallows the key.

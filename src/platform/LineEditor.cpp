@@ -201,6 +201,18 @@ void LineEditor::insert(const QString &text)
     replace(from, to, text);
 }
 
+void LineEditor::commitPreedit()
+{
+    QGuiApplication::inputMethod()->commit();
+    if (preedit.isEmpty())
+        return;
+    // No input method took the composition back: it counts as typed, as shown.
+    const QString composed = std::exchange(preedit, {});
+    preeditFormats.clear();
+    insert(composed);
+    QGuiApplication::inputMethod()->reset();
+}
+
 // As QLineEdit, a position past the end is ignored.
 void LineEditor::setCursorPosition(qsizetype position)
 {

@@ -30,6 +30,9 @@ public:
     void clear();
     // Replaces the selection, or inserts at the cursor.
     void insert(const QString &text);
+    // Ends any composing: what an input method still holds goes into the text,
+    // so that the text is what the box shows.
+    void commitPreedit();
 
     qsizetype cursorPosition() const { return cursorAt; }
     void setCursorPosition(qsizetype position);
