@@ -243,7 +243,8 @@ private slots:
     void startsUp()
     {
         QCOMPARE(form->windowTitle(), QStringLiteral("Kelmora"));
-        QCOMPARE(form->pos(), QPoint(249, 199));
+        // The designed place is off this test screen's edge, so the window moved onto it.
+        QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
         QCOMPARE(form->client()->size(), QSize(578, 451));
         QCOMPARE(form->client()->y(), form->menuBar()->geometry().bottom() + 1);
         const QSize size(578, 451 + form->menuBar()->height());

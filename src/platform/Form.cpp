@@ -1,9 +1,13 @@
 #include "Form.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 
-TForm::TForm(const Props &props)
+#include <algorithm>
+
+TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
 {
     setWindowTitle(props.caption);
     // Only the installed families: each missing one costs a font fallback search.
@@ -21,7 +25,49 @@ TForm::TForm(const Props &props)
     auto *area = new QWidget(this);
     area->setFixedSize(props.clientWidth, props.clientHeight);
     setCentralWidget(area);
-    move(props.left, props.top);
+    move(designedPlace);
+}
+
+void TForm::setVisible(bool visible)
+{
+    if (visible && !testAttribute(Qt::WA_WState_Created)) {
+        layout()->activate();
+        move(designedPlace);
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The window exists now but is not yet on screen.
+    placeFrame();
+}
+
+void TForm::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (awaitingFrame && frameGeometry() != geometry()) {
+        awaitingFrame = false;
+        placeFrame();
+    }
+}
+
+void TForm::placeFrame()
+{
+    QScreen *screen = QGuiApplication::screenAt(designedPlace);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QPoint place = fitInside(QRect(designedPlace, frameGeometry().size()), screen->availableGeometry());
+    if (place != pos())
+        move(place);
+}
+
+QPoint fitInside(const QRect &frame, const QRect &area)
+{
+    const int x = std::max(std::min(frame.x(), area.x() + area.width() - frame.width()), area.x());
+    const int y = std::max(std::min(frame.y(), area.y() + area.height() - frame.height()), area.y());
+    return {x, y};
 }
 
 void TForm::finishCreate()

@@ -6,7 +6,10 @@
 #include <QStringList>
 
 // A fixed-size top-level window. The client area (below the menu bar) has
-// exactly the designed size, and the user cannot resize it.
+// exactly the designed size, and the user cannot resize it. Left and top place
+// the outer frame, title bar included; a window that would not fit on the
+// screen it opens on moves just enough to fit (top-left on the screen when it
+// is larger than the screen).
 class TForm : public QMainWindow
 {
 public:
@@ -21,13 +24,30 @@ public:
 
     explicit TForm(const Props &props);
 
+    void setVisible(bool visible) override;
+
     // The client area that controls are placed on.
     QWidget *client() const { return centralWidget(); }
 
     TEvent<> OnCreate;
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
     // Fixes the window's size around the client area and menu bar, then runs
     // OnCreate; the form's constructor calls it once every component exists.
     void finishCreate();
+
+private:
+    void placeFrame();
+
+    const QPoint designedPlace;
+    // Until a window manager has put its frame around the window, whose size
+    // is only known then.
+    bool awaitingFrame = true;
 };
+
+// Where a frame goes so that as much of it as can be is inside area, moved as
+// little as possible.
+QPoint fitInside(const QRect &frame, const QRect &area);
