@@ -5,6 +5,7 @@
 TForm1::TForm1()
     : TForm({.left = 249, .top = 199, .clientWidth = 578, .clientHeight = 451,
              .caption = QStringLiteral("Kelmora"),
+             .icon = QStringLiteral(":/icons"),
              .fontFamilies = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                               QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
                               QStringLiteral("VL PGothic"), QStringLiteral("sans-serif")},

@@ -33,6 +33,19 @@ private slots:
                  plain.grab(plain.actionGeometry(plainSeparator)).toImage());
     }
 
+    void windowIconAtEverySize()
+    {
+        TForm1 form;
+        const QIcon icon = form.windowIcon();
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+        QCOMPARE(sizes, QList<QSize>({{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64},
+                                                       {128, 128}, {256, 256}}));
+        // Dialogs and message boxes of the window show it too.
+        QWidget child(&form, Qt::Dialog);
+        QCOMPARE(child.windowIcon().cacheKey(), icon.cacheKey());
+    }
+
     void cellTextsAsShown_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -20,7 +20,7 @@ class Form : public TForm
 public:
     Form(QPoint place, QSize client)
         : TForm({.left = place.x(), .top = place.y(), .clientWidth = client.width(), .clientHeight = client.height(),
-                 .caption = QStringLiteral("Form"), .fontFamilies = {}, .fontPixelSize = 12})
+                 .caption = QStringLiteral("Form"), .icon = {}, .fontFamilies = {}, .fontPixelSize = 12})
     {
         finishCreate();
     }

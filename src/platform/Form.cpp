@@ -1,6 +1,8 @@
 #include "Form.h"
 
+#include <QDir>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -10,6 +12,10 @@
 TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
 {
     setWindowTitle(props.caption);
+    QIcon icon;
+    for (const QFileInfo &file : QDir(props.icon).entryInfoList(QDir::Files))
+        icon.addFile(file.filePath());
+    setWindowIcon(icon);
     // Only the installed families: each missing one costs a font fallback search.
     QStringList installed;
     for (const QString &family : props.fontFamilies) {

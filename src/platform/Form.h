@@ -18,6 +18,8 @@ public:
         int left, top;
         int clientWidth, clientHeight;
         QString caption;
+        // A resource folder holding the window's icon at several sizes.
+        QString icon;
         QStringList fontFamilies;
         int fontPixelSize;
     };
