@@ -1,5 +1,8 @@
 #include "LineEditor.h"
 
+#include "LineEditorAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
@@ -174,11 +177,12 @@ LineEditor::LineEditor(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setCursor(Qt::IBeamCursor);
+    LineEditorAccessible::install();
 }
 
 void LineEditor::setText(const QString &text)
 {
-    content = text;
+    announceChange(0, std::exchange(content, text), text);
     history.clear();
     done = 0;
     if (!preedit.isEmpty()) {
@@ -572,6 +576,18 @@ void LineEditor::setSelection(qsizetype anchor, qsizetype cursor)
     cursorAt = cursor;
     typing = false;
     refresh();
+    const auto clamped = [](qsizetype position) {
+        return int(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
+    };
+    if (anchor != cursor) {
+        const auto [from, to] = selection();
+        QAccessibleTextSelectionEvent selected(this, clamped(from), clamped(to));
+        selected.setCursorPosition(clamped(cursor));
+        QAccessible::updateAccessibility(&selected);
+    } else {
+        QAccessibleTextCursorEvent moved(this, clamped(cursor));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void LineEditor::moveCursor(qsizetype position, bool select)
@@ -603,10 +619,30 @@ void LineEditor::replace(qsizetype from, qsizetype to, const QString &text, bool
 // the old text that an undo step shares.
 void LineEditor::splice(qsizetype from, qsizetype to, const QString &text)
 {
-    if (from == 0 && to == textLength())
-        content = text;
-    else
+    QString removed;
+    if (from == 0 && to == textLength()) {
+        removed = std::exchange(content, text);
+    } else {
+        removed = content.mid(from, to - from);
         content.replace(from, to - from, text);
+    }
+    announceChange(from, removed, text);
+}
+
+// Tells screen readers what changed; the texts are shared, not copied.
+void LineEditor::announceChange(qsizetype at, const QString &removed, const QString &inserted)
+{
+    const int position = int(std::min<qsizetype>(at, std::numeric_limits<int>::max()));
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, position, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // After any change of text, cursor or preedit: keeps the caret in sight and
@@ -709,4 +745,16 @@ QRect LineEditor::cursorRect() const
     const Piece shown = visiblePiece();
     const int caret = shown.caret();
     return QRect(line.x() + qRound(caret >= 0 ? shown.x(caret) : 0), line.y(), caretWidth(), line.height());
+}
+
+QRect LineEditor::characterRect(qsizetype position) const
+{
+    const Piece shown = visiblePiece();
+    if (position < shown.from() || position >= shown.to())
+        return {};
+    const int at = shown.layoutPosition(position);
+    const qreal left = shown.x(at);
+    const qreal right = shown.x(shown.layout().nextCursorPosition(at));
+    const QRect line = lineRect();
+    return QRect(line.x() + qRound(left), line.y(), std::max(1, qRound(right - left)), line.height());
 }

@@ -67,6 +67,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class LineEditorAccessible;
     class Piece;
 
     // One edit as undo and redo replay it: removed was at position before,
@@ -89,6 +90,7 @@ private:
     void moveCursor(qsizetype position, bool select);
     void replace(qsizetype from, qsizetype to, const QString &text, bool typed = false);
     void splice(qsizetype from, qsizetype to, const QString &text);
+    void announceChange(qsizetype at, const QString &removed, const QString &inserted);
     void refresh();
 
     void initStyleOption(QStyleOptionFrame *option) const;
@@ -99,6 +101,8 @@ private:
     void scrollToCaret();
     qsizetype positionAt(qreal x) const;
     QRect cursorRect() const;
+    // Where a character is drawn; a null rectangle when it is not on the line.
+    QRect characterRect(qsizetype position) const;
 
     QString content;
     qsizetype cursorAt = 0;
