@@ -576,16 +576,13 @@ void LineEditor::setSelection(qsizetype anchor, qsizetype cursor)
     cursorAt = cursor;
     typing = false;
     refresh();
-    const auto clamped = [](qsizetype position) {
-        return int(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
-    };
     if (anchor != cursor) {
         const auto [from, to] = selection();
-        QAccessibleTextSelectionEvent selected(this, clamped(from), clamped(to));
-        selected.setCursorPosition(clamped(cursor));
+        QAccessibleTextSelectionEvent selected(this, accessibleOffset(from), accessibleOffset(to));
+        selected.setCursorPosition(accessibleOffset(cursor));
         QAccessible::updateAccessibility(&selected);
     } else {
-        QAccessibleTextCursorEvent moved(this, clamped(cursor));
+        QAccessibleTextCursorEvent moved(this, accessibleOffset(cursor));
         QAccessible::updateAccessibility(&moved);
     }
 }
@@ -632,7 +629,7 @@ void LineEditor::splice(qsizetype from, qsizetype to, const QString &text)
 // Tells screen readers what changed; the texts are shared, not copied.
 void LineEditor::announceChange(qsizetype at, const QString &removed, const QString &inserted)
 {
-    const int position = int(std::min<qsizetype>(at, std::numeric_limits<int>::max()));
+    const int position = accessibleOffset(at);
     if (removed.isEmpty()) {
         QAccessibleTextInsertEvent event(this, position, inserted);
         QAccessible::updateAccessibility(&event);

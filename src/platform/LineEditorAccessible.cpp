@@ -12,12 +12,6 @@ namespace {
 // Characters either side of an offset that a word or sentence is looked for in.
 constexpr qsizetype boundaryReach = 4096;
 
-// Offsets past what an int holds cannot be named through the interface.
-int clamped(qsizetype position)
-{
-    return int(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
-}
-
 QAccessibleInterface *create(const QString &, QObject *object)
 {
     auto *editor = qobject_cast<LineEditor *>(object);
@@ -25,6 +19,11 @@ QAccessibleInterface *create(const QString &, QObject *object)
 }
 
 } // namespace
+
+int accessibleOffset(qsizetype position)
+{
+    return int(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
+}
 
 LineEditorAccessible::LineEditorAccessible(LineEditor *editor) : QAccessibleWidget(editor, QAccessible::EditableText)
 {
@@ -72,8 +71,8 @@ void LineEditorAccessible::selection(int selectionIndex, int *startOffset, int *
     if (selectionIndex != 0 || !editor()->hasSelectedText())
         return;
     const auto [from, to] = editor()->selection();
-    *startOffset = clamped(from);
-    *endOffset = clamped(to);
+    *startOffset = accessibleOffset(from);
+    *endOffset = accessibleOffset(to);
 }
 
 int LineEditorAccessible::selectionCount() const
@@ -102,7 +101,7 @@ void LineEditorAccessible::setSelection(int selectionIndex, int startOffset, int
 
 int LineEditorAccessible::cursorPosition() const
 {
-    return clamped(editor()->cursorAt);
+    return accessibleOffset(editor()->cursorAt);
 }
 
 void LineEditorAccessible::setCursorPosition(int position)
@@ -149,7 +148,7 @@ std::pair<int, int> LineEditorAccessible::span(int offset, QAccessible::TextBoun
     const qsizetype start = from + std::max<qsizetype>(finder.position(), 0);
     const qsizetype next = finder.toNextBoundary();
     const qsizetype end = next < 0 ? to : from + next;
-    return {clamped(start), clamped(end)};
+    return {accessibleOffset(start), accessibleOffset(end)};
 }
 
 QString LineEditorAccessible::spanText(std::pair<int, int> span, int *startOffset, int *endOffset) const
@@ -190,7 +189,7 @@ QString LineEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundary
 
 int LineEditorAccessible::characterCount() const
 {
-    return clamped(editor()->textLength());
+    return accessibleOffset(editor()->textLength());
 }
 
 // Only characters on the line have a place on the screen.
@@ -205,7 +204,7 @@ int LineEditorAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = editor()->mapFromGlobal(point);
     if (!editor()->rect().contains(local))
         return -1;
-    return clamped(editor()->positionAt(local.x()));
+    return accessibleOffset(editor()->positionAt(local.x()));
 }
 
 void LineEditorAccessible::scrollToSubstring(int startIndex, int endIndex)

@@ -4,6 +4,10 @@
 
 class LineEditor;
 
+// A text position as accessibility names it: an int, so positions past what
+// one holds are named by the largest.
+int accessibleOffset(qsizetype position);
+
 // What a screen reader sees of a line editor: an editable text it can read
 // and change. Reading works on a window around the place asked for, so a text
 // of millions of characters is never copied whole.
