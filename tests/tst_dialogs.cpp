@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -180,6 +181,33 @@ private slots:
         form.Edit->setText({});
         QTest::keyClicks(QApplication::focusWidget(), "zz");
         QCOMPARE(form.Edit->text(), "zz");
+    }
+
+    // The error box of a failed load belongs to the main window: over it, with its icon.
+    void errorBoxBelongsToTheWindow()
+    {
+        StrayModalCloser closer;
+        TForm1 *form = nullptr;
+        Application->CreateForm(form);
+        showAndActivate(*form);
+        bool seen = false;
+        QWidget *boxParent = nullptr;
+        QIcon boxIcon;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            boxParent = box->parentWidget();
+            boxIcon = box->windowIcon();
+            box->accept();
+        });
+        watch.start(10);
+        run(form->L1, typeAndEnter("missing.txt", false));
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 3000);
+        QCOMPARE(boxParent, form);
+        QCOMPARE(boxIcon.cacheKey(), form->windowIcon().cacheKey());
     }
 };
 

@@ -33,11 +33,20 @@ int TApplication::Run()
     return exec();
 }
 
+QWidget *TApplication::MainForm() const
+{
+    return mainForm.get();
+}
+
 static void showBox(QMessageBox::Icon icon, const QString &text)
 {
+    // Right after a dialog closes no window may be active yet; the box still
+    // belongs over the main window and shows its icon.
+    QWidget *parent = QApplication::activeWindow();
+    if (!parent && Application)
+        parent = Application->MainForm();
     // X11 shows the executable's name for an empty caption, so always set it.
-    QMessageBox box(icon, Application ? Application->Title : QString(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(icon, Application ? Application->Title : QString(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
