@@ -31,15 +31,14 @@ TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
     auto *area = new QWidget(this);
     area->setFixedSize(props.clientWidth, props.clientHeight);
     setCentralWidget(area);
-    move(designedPlace);
 }
 
+// A place set just before the window is made counts as its frame's; one set
+// earlier is lost to the layout's sizing, which Qt takes as a client placement.
 void TForm::setVisible(bool visible)
 {
-    if (visible && !testAttribute(Qt::WA_WState_Created)) {
-        layout()->activate();
+    if (visible && !testAttribute(Qt::WA_WState_Created))
         move(designedPlace);
-    }
     QMainWindow::setVisible(visible);
 }
 
