@@ -5,6 +5,7 @@
 TForm1::TForm1()
     : TForm({.left = 249, .top = 199, .clientWidth = 578, .clientHeight = 451,
              .caption = QStringLiteral("Kelmora"),
+             .icon = QStringLiteral(":/icons"),
              .fontFamilies = {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
                               QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAPGothic"),
                               QStringLiteral("VL PGothic"), QStringLiteral("sans-serif")},
@@ -20,7 +21,7 @@ TForm1::TForm1()
     button = new TButton({224, 8, 41, 20}, QStringLiteral("入力"), client());
     hyou->setAccessibleName(QStringLiteral("落札商品の表"));
     Edit->setAccessibleName(QStringLiteral("セルの内容"));
-    button->setAccessibleName(QStringLiteral("セルに入力"));
+    button->setAccessibleDescription(QStringLiteral("入力欄の文字列を表の選択中のセルに入力します"));
 
     MainMenu1 = new TMainMenu(this);
     File1 = MainMenu1->add(QStringLiteral("ファイル(&F)"));

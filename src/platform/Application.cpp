@@ -1,7 +1,5 @@
 #include "Application.h"
 
-#include "Event.h"
-#include "Exceptions.h"
 #include "Form.h"
 
 #include <QLibraryInfo>
@@ -35,11 +33,20 @@ int TApplication::Run()
     return exec();
 }
 
+QWidget *TApplication::MainForm() const
+{
+    return mainForm.get();
+}
+
 static void showBox(QMessageBox::Icon icon, const QString &text)
 {
+    // Right after a dialog closes no window may be active yet; the box still
+    // belongs over the main window and shows its icon.
+    QWidget *parent = QApplication::activeWindow();
+    if (!parent && Application)
+        parent = Application->MainForm();
     // X11 shows the executable's name for an empty caption, so always set it.
-    QMessageBox box(icon, Application ? Application->Title : QString(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(icon, Application ? Application->Title : QString(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 
@@ -61,18 +68,4 @@ QString ParamStr(int index)
 void ShowMessage(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);
-}
-
-void ErrorGuard::run(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        Application->ShowException(e.Message);
-    } catch (const std::bad_alloc &) {
-        Application->ShowException(QStringLiteral("メモリが不足しています。"));
-    } catch (const std::exception &e) {
-        Application->ShowException(QString::fromLocal8Bit(e.what()));
-    }
 }

@@ -26,6 +26,8 @@ public:
     // Shows the main window and runs the message loop until it closes.
     int Run();
 
+    QWidget *MainForm() const;
+
     void ShowException(const QString &message);
 
     QString Title;

@@ -114,6 +114,12 @@ QString toUnicode(QByteArrayView bytes)
     return result;
 }
 
+QString toShown(QByteArrayView bytes)
+{
+    // Only byte 5C decodes to a backslash.
+    return toUnicode(bytes).replace(u'\\', u'\u00A5');
+}
+
 QByteArray fromUnicode(QStringView text)
 {
     const Tables &t = tables();

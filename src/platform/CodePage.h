@@ -14,6 +14,10 @@ namespace CodePage932 {
 // a bad lead byte is decoded afresh, so a stray lead byte never hides it.
 QString toUnicode(QByteArrayView bytes);
 
+// Decodes cell bytes for the screen: as toUnicode, but byte 5C shows as the yen
+// sign that Japanese Windows draws for it. fromUnicode takes ¥ and \ to 5C alike.
+QString toShown(QByteArrayView bytes);
+
 // Encodes typed text the way Japanese Windows does, including the look-alikes
 // that Linux input methods type (U+301C WAVE DASH becomes 81 60).
 // Throws EConvertError naming the first character code page 932 cannot hold.

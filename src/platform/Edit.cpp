@@ -6,20 +6,21 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-TEdit::TEdit(const TBounds &bounds, QWidget *parent) : LineEditor(parent)
+TEdit::TEdit(const QRect &bounds, QWidget *parent) : LineEditor(parent)
 {
-    place(this, bounds);
+    setGeometry(bounds);
 }
 
 void TEdit::setAnsiText(QByteArray text)
 {
-    shownText = CodePage932::toUnicode(text);
+    shownText = CodePage932::toShown(text);
     shownBytes = std::move(text);
     setText(shownText);
 }
 
-QByteArray TEdit::ansiText() const
+QByteArray TEdit::ansiText()
 {
+    commitPreedit();
     const QString current = text();
     return current == shownText ? shownBytes : CodePage932::fromUnicode(current);
 }
@@ -46,9 +47,9 @@ void TEdit::focusInEvent(QFocusEvent *event)
         selectAll();
 }
 
-TButton::TButton(const TBounds &bounds, const QString &caption, QWidget *parent) : QPushButton(caption, parent)
+TButton::TButton(const QRect &bounds, const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {
-    place(this, bounds);
+    setGeometry(bounds);
     // Enter on the focused button clicks it, as Space does.
     setAutoDefault(true);
     connect(this, &QPushButton::clicked, this, [this] { OnClick(); });

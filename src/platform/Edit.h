@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Event.h"
-#include "Form.h"
 #include "LineEditor.h"
 
 #include <QPushButton>
+#include <QRect>
 
 // A one-line entry box whose text is a code page 932 byte string. Text shown
 // with setAnsiText and left as it was comes back as the very same bytes, so a
@@ -14,11 +14,12 @@
 class TEdit : public LineEditor
 {
 public:
-    TEdit(const TBounds &bounds, QWidget *parent);
+    TEdit(const QRect &bounds, QWidget *parent);
 
     void setAnsiText(QByteArray text);
+    // The text as the box shows it, an input method's composition included.
     // Throws EConvertError when the text holds a character code page 932 lacks.
-    QByteArray ansiText() const;
+    QByteArray ansiText();
 
     // Runs for every typed character before the box sees it (Enter is 13);
     // a handler that sets the character to 0 swallows the key.
@@ -36,7 +37,7 @@ private:
 class TButton : public QPushButton
 {
 public:
-    TButton(const TBounds &bounds, const QString &caption, QWidget *parent);
+    TButton(const QRect &bounds, const QString &caption, QWidget *parent);
 
     TEvent<> OnClick;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorGuard.h"
+
 #include <functional>
 
 // A control's event: at most one handler, run inside the application's error
@@ -19,10 +21,6 @@ public:
 private:
     std::function<void(Args...)> handler;
 };
-
-namespace ErrorGuard {
-void run(const std::function<void()> &action);
-}
 
 template <class... Args>
 void TEvent<Args...>::operator()(Args... args) const

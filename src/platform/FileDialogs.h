@@ -3,9 +3,8 @@
 #include <QFileDialog>
 #include <QObject>
 
-// A file dialog kept for the whole run: each Execute opens it with the name
-// chosen last time, lists all files, and adds no extension. The dialog itself
-// is built on first use, since building it reads the current folder.
+// A file dialog: each Execute opens it with the name chosen last time, fully
+// selected so that typing replaces it; it lists all files and adds no extension.
 class TFileDialog : public QObject
 {
 public:
@@ -19,7 +18,6 @@ protected:
 private:
     const QFileDialog::AcceptMode mode;
     QWidget *const form;
-    QFileDialog *dialog = nullptr;
     QString fileName;
 };
 

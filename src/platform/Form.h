@@ -5,14 +5,11 @@
 #include <QMainWindow>
 #include <QStringList>
 
-// Where a control stands in its form's client area.
-struct TBounds
-{
-    int left, top, width, height;
-};
-
 // A fixed-size top-level window. The client area (below the menu bar) has
-// exactly the designed size, and the user cannot resize it.
+// exactly the designed size, and the user cannot resize it. Left and top place
+// the outer frame, title bar included; a window that would not fit on the
+// screen it opens on moves just enough to fit (top-left on the screen when it
+// is larger than the screen).
 class TForm : public QMainWindow
 {
 public:
@@ -21,11 +18,15 @@ public:
         int left, top;
         int clientWidth, clientHeight;
         QString caption;
+        // A resource folder holding the window's icon at several sizes.
+        QString icon;
         QStringList fontFamilies;
         int fontPixelSize;
     };
 
     explicit TForm(const Props &props);
+
+    void setVisible(bool visible) override;
 
     // The client area that controls are placed on.
     QWidget *client() const { return centralWidget(); }
@@ -36,11 +37,22 @@ public:
     TEvent<> OnShow;
 
 protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
     // Fixes the window's size around the client area and menu bar, then runs
     // OnCreate; the form's constructor calls it once every component exists.
     void finishCreate();
 
-    void showEvent(QShowEvent *event) override;
+private:
+    void placeFrame();
+
+    const QPoint designedPlace;
+    // Until a window manager has put its frame around the window, whose size
+    // is only known then.
+    bool awaitingFrame = true;
 };
 
-void place(QWidget *control, const TBounds &bounds);
+// Where a frame goes so that as much of it as can be is inside area, moved as
+// little as possible.
+QPoint fitInside(const QRect &frame, const QRect &area);

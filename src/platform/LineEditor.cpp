@@ -1,5 +1,8 @@
 #include "LineEditor.h"
 
+#include "LineEditorAccessible.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
@@ -26,17 +29,17 @@ constexpr int minimumLineHeight = 14;
 
 // A layout stops growing at about this many characters, more than any line
 // shows unless nearly all of its characters are invisible.
-constexpr int maxLayout = 2048;
+constexpr qsizetype maxLayout = 2048;
 
 // A cursor move looks no further; a longer word move stops short.
-constexpr int maxReach = 16384;
+constexpr qsizetype maxReach = 16384;
 
 // Characters laid out past a window's cut end, so that a cluster the cut splits
 // is never shown.
 constexpr int cutMargin = 8;
 
 // Characters either side of the cursor that an input method sees.
-constexpr int surroundingReach = 256;
+constexpr qsizetype surroundingReach = 256;
 
 enum class Step { Character, Word, Line };
 
@@ -100,72 +103,72 @@ Command keyCommand(const QKeyEvent *event)
 class LineEditor::Piece
 {
 public:
-    Piece(const LineEditor &editor, int from, int to) : m_editor(editor), m_from(from), m_to(to)
+    Piece(const LineEditor &editor, qsizetype from, qsizetype to) : editor(editor), start(from), end(to)
     {
-        QString shown = editor.m_text.mid(from, to - from);
-        if (!editor.m_preedit.isEmpty() && from <= editor.m_cursor && editor.m_cursor <= to) {
-            m_preeditAt = editor.m_cursor - from;
-            shown.insert(m_preeditAt, editor.m_preedit);
+        QString shown = editor.content.mid(from, to - from);
+        if (!editor.preedit.isEmpty() && from <= editor.cursorAt && editor.cursorAt <= to) {
+            preeditIndex = int(editor.cursorAt - from);
+            shown.insert(preeditIndex, editor.preedit);
         }
         // A line separator would break the line; other controls would show as boxes.
         for (QChar &c : shown)
             if (c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
                 || c == QChar::ObjectReplacementCharacter)
                 c = u' ';
-        m_layout = std::make_unique<QTextLayout>(shown, editor.font(), &editor);
+        textLayout = std::make_unique<QTextLayout>(shown, editor.font(), &editor);
         QTextOption option;
         option.setFlags(QTextOption::IncludeTrailingSpaces);
-        m_layout->setTextOption(option);
-        m_layout->beginLayout();
-        m_line = m_layout->createLine();
-        m_layout->endLayout();
+        textLayout->setTextOption(option);
+        textLayout->beginLayout();
+        line = textLayout->createLine();
+        textLayout->endLayout();
     }
 
-    int from() const { return m_from; }
-    int to() const { return m_to; }
-    int length() const { return int(m_layout->text().size()); }
-    int preeditAt() const { return m_preeditAt; }
-    const QTextLayout &layout() const { return *m_layout; }
-    qreal x(int layoutPosition) const { return m_line.cursorToX(layoutPosition); }
+    qsizetype from() const { return start; }
+    qsizetype to() const { return end; }
+    int length() const { return int(textLayout->text().size()); }
+    int preeditAt() const { return preeditIndex; }
+    const QTextLayout &layout() const { return *textLayout; }
+    qreal x(int layoutPosition) const { return line.cursorToX(layoutPosition); }
 
-    int layoutPosition(int position) const
+    int layoutPosition(qsizetype position) const
     {
-        const int inside = position - m_from;
-        return m_preeditAt >= 0 && inside > m_preeditAt ? inside + int(m_editor.m_preedit.size()) : inside;
+        const int inside = int(position - start);
+        return preeditIndex >= 0 && inside > preeditIndex ? inside + int(editor.preedit.size()) : inside;
     }
 
     // A place inside the preedit string counts as the cursor.
-    int position(int layoutPosition) const
+    qsizetype position(int layoutPosition) const
     {
-        if (m_preeditAt < 0 || layoutPosition <= m_preeditAt)
-            return m_from + layoutPosition;
-        return m_from + std::max(m_preeditAt, layoutPosition - int(m_editor.m_preedit.size()));
+        if (preeditIndex < 0 || layoutPosition <= preeditIndex)
+            return start + layoutPosition;
+        return start + std::max(preeditIndex, layoutPosition - int(editor.preedit.size()));
     }
 
     // -1 when the caret lies outside.
     int caret() const
     {
-        if (m_editor.m_cursor < m_from || m_editor.m_cursor > m_to)
+        if (editor.cursorAt < start || editor.cursorAt > end)
             return -1;
-        return layoutPosition(m_editor.m_cursor) + (m_preeditAt >= 0 ? m_editor.m_preeditCursor : 0);
+        return layoutPosition(editor.cursorAt) + (preeditIndex >= 0 ? editor.preeditCursor : 0);
     }
 
     // The first layout position at or right of left.
     int positionFrom(qreal left) const
     {
-        const int nearest = m_line.xToCursor(left);
-        return x(nearest) < left ? m_layout->nextCursorPosition(nearest) : nearest;
+        const int nearest = line.xToCursor(left);
+        return x(nearest) < left ? textLayout->nextCursorPosition(nearest) : nearest;
     }
 
-    int nearest(qreal x) const { return m_line.xToCursor(x); }
+    int nearest(qreal x) const { return line.xToCursor(x); }
 
 private:
-    const LineEditor &m_editor;
-    int m_from;
-    int m_to;
-    int m_preeditAt = -1;
-    std::unique_ptr<QTextLayout> m_layout;
-    QTextLine m_line;
+    const LineEditor &editor;
+    qsizetype start;
+    qsizetype end;
+    int preeditIndex = -1;
+    std::unique_ptr<QTextLayout> textLayout;
+    QTextLine line;
 };
 
 LineEditor::LineEditor(QWidget *parent) : QWidget(parent)
@@ -174,19 +177,20 @@ LineEditor::LineEditor(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_InputMethodEnabled);
     setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
     setCursor(Qt::IBeamCursor);
+    LineEditorAccessible::install();
 }
 
 void LineEditor::setText(const QString &text)
 {
-    m_text = text;
-    m_history.clear();
-    m_done = 0;
-    if (!m_preedit.isEmpty()) {
-        m_preedit.clear();
-        m_preeditFormats.clear();
+    announceChange(0, std::exchange(content, text), text);
+    history.clear();
+    done = 0;
+    if (!preedit.isEmpty()) {
+        preedit.clear();
+        preeditFormats.clear();
         QGuiApplication::inputMethod()->reset();
     }
-    m_first = 0;
+    firstShown = 0;
     setSelection(textLength(), textLength());
 }
 
@@ -201,11 +205,23 @@ void LineEditor::insert(const QString &text)
     replace(from, to, text);
 }
 
+void LineEditor::commitPreedit()
+{
+    QGuiApplication::inputMethod()->commit();
+    if (preedit.isEmpty())
+        return;
+    // No input method took the composition back: it counts as typed, as shown.
+    const QString composed = std::exchange(preedit, {});
+    preeditFormats.clear();
+    insert(composed);
+    QGuiApplication::inputMethod()->reset();
+}
+
 // As QLineEdit, a position past the end is ignored.
-void LineEditor::setCursorPosition(int position)
+void LineEditor::setCursorPosition(qsizetype position)
 {
     if (position <= textLength())
-        moveCursor(std::max(position, 0), false);
+        moveCursor(std::max(position, qsizetype(0)), false);
 }
 
 void LineEditor::selectAll()
@@ -216,30 +232,30 @@ void LineEditor::selectAll()
 QString LineEditor::selectedText() const
 {
     const auto [from, to] = selection();
-    return m_text.mid(from, to - from);
+    return content.mid(from, to - from);
 }
 
-int LineEditor::selectionStart() const
+qsizetype LineEditor::selectionStart() const
 {
     return hasSelectedText() ? selection().first : -1;
 }
 
 void LineEditor::undo()
 {
-    if (m_done == 0)
+    if (done == 0)
         return;
-    const Change &change = m_history[--m_done];
-    splice(change.position, change.position + int(change.inserted.size()), change.removed);
+    const Change &change = history[--done];
+    splice(change.position, change.position + change.inserted.size(), change.removed);
     setSelection(change.anchorBefore, change.cursorBefore);
 }
 
 void LineEditor::redo()
 {
-    if (m_done == m_history.size())
+    if (done == history.size())
         return;
-    const Change &change = m_history[m_done++];
-    splice(change.position, change.position + int(change.removed.size()), change.inserted);
-    const int end = change.position + int(change.inserted.size());
+    const Change &change = history[done++];
+    splice(change.position, change.position + change.removed.size(), change.inserted);
+    const qsizetype end = change.position + change.inserted.size();
     setSelection(end, end);
 }
 
@@ -270,8 +286,8 @@ void LineEditor::contextMenuEvent(QContextMenuEvent *event)
     const auto text = [](const char *source) { return QCoreApplication::translate("QLineEdit", source); };
     const bool selected = hasSelectedText();
     QMenu menu(this);
-    menu.addAction(text("&Undo"), QKeySequence::Undo, this, &LineEditor::undo)->setEnabled(m_done > 0);
-    menu.addAction(text("&Redo"), QKeySequence::Redo, this, &LineEditor::redo)->setEnabled(m_done < m_history.size());
+    menu.addAction(text("&Undo"), QKeySequence::Undo, this, &LineEditor::undo)->setEnabled(done > 0);
+    menu.addAction(text("&Redo"), QKeySequence::Redo, this, &LineEditor::redo)->setEnabled(done < history.size());
     menu.addSeparator();
     menu.addAction(text("Cu&t"), QKeySequence::Cut, this, &LineEditor::cut)->setEnabled(selected);
     menu.addAction(text("&Copy"), QKeySequence::Copy, this, &LineEditor::copy)->setEnabled(selected);
@@ -301,22 +317,22 @@ QSize LineEditor::sizeHint() const
 
 QVariant LineEditor::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    const int from = codePointStart(m_cursor - surroundingReach);
-    const int to = codePointStart(m_cursor + surroundingReach);
-    const int anchor = std::clamp(m_anchor, from, to);
+    const qsizetype from = codePointStart(cursorAt - surroundingReach);
+    const qsizetype to = codePointStart(cursorAt + surroundingReach);
+    const qsizetype anchor = std::clamp(anchorAt, from, to);
     switch (query) {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
         return cursorRect();
     case Qt::ImCursorPosition:
-        return m_cursor - from;
+        return int(cursorAt - from);
     case Qt::ImAnchorPosition:
-        return anchor - from;
+        return int(anchor - from);
     case Qt::ImSurroundingText:
-        return m_text.mid(from, to - from);
+        return content.mid(from, to - from);
     case Qt::ImCurrentSelection:
-        return m_text.mid(std::min(anchor, m_cursor), std::abs(anchor - m_cursor));
+        return content.mid(std::min(anchor, cursorAt), std::abs(anchor - cursorAt));
     case Qt::ImMaximumTextLength:
         return std::numeric_limits<int>::max();
     default:
@@ -342,15 +358,15 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     event->accept();
     const auto [from, to] = selection();
     if (const KeyMove *move = keyMove(event)) {
-        int target;
+        qsizetype target;
         if (move->step == Step::Line)
             target = move->forward ? textLength() : 0;
         else if (move->step == Step::Character && !move->select && from != to)
             target = move->forward ? to : from;
         else if (move->step == Step::Word)
-            target = neighbour(m_cursor, QTextLayout::SkipWords, move->forward);
+            target = neighbour(cursorAt, QTextLayout::SkipWords, move->forward);
         else
-            target = neighbour(m_cursor, QTextLayout::SkipCharacters, move->forward);
+            target = neighbour(cursorAt, QTextLayout::SkipCharacters, move->forward);
         moveCursor(target, move->select);
         return;
     }
@@ -364,10 +380,10 @@ void LineEditor::keyPressEvent(QKeyEvent *event)
     // Backspace takes one code point, so a combining mark goes on its own;
     // Delete takes the whole cluster.
     case Command::Backspace:
-        replace(from == to ? codePointStart(m_cursor - 1) : from, to, {});
+        replace(from == to ? codePointStart(cursorAt - 1) : from, to, {});
         break;
     case Command::Delete:
-        replace(from, from == to ? neighbour(m_cursor, QTextLayout::SkipCharacters, true) : to, {});
+        replace(from, from == to ? neighbour(cursorAt, QTextLayout::SkipCharacters, true) : to, {});
         break;
     case Command::SelectAll:
         selectAll();
@@ -404,8 +420,8 @@ void LineEditor::focusOutEvent(QFocusEvent *event)
 {
     // A menu or another window taking the focus leaves the selection for when it comes back.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        setSelection(m_cursor, m_cursor);
-    m_blink.stop();
+        setSelection(cursorAt, cursorAt);
+    blink.stop();
     QWidget::focusOutEvent(event);
 }
 
@@ -413,7 +429,7 @@ void LineEditor::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    if (!m_preedit.isEmpty())
+    if (!preedit.isEmpty())
         QGuiApplication::inputMethod()->commit();
     moveCursor(positionAt(event->position().x()), event->modifiers() & Qt::ShiftModifier);
 }
@@ -428,11 +444,11 @@ void LineEditor::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseDoubleClickEvent(event);
-    const int position = positionAt(event->position().x());
-    const int start = neighbour(std::min(position + 1, textLength()), QTextLayout::SkipWords, false);
-    int end = neighbour(start, QTextLayout::SkipWords, true);
+    const qsizetype position = positionAt(event->position().x());
+    const qsizetype start = neighbour(std::min(position + 1, textLength()), QTextLayout::SkipWords, false);
+    qsizetype end = neighbour(start, QTextLayout::SkipWords, true);
     // A word move stops after the spaces that follow the word.
-    while (end > position && m_text.at(end - 1).isSpace())
+    while (end > position && content.at(end - 1).isSpace())
         --end;
     setSelection(start, end);
 }
@@ -441,7 +457,7 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
 {
     auto [from, to] = selection();
     if (event->replacementLength() > 0) {
-        from = std::clamp(m_cursor + event->replacementStart(), 0, textLength());
+        from = std::clamp(cursorAt + event->replacementStart(), qsizetype(0), textLength());
         to = std::min(from + event->replacementLength(), textLength());
     }
     // Composing over a selection removes it, as typing would.
@@ -449,18 +465,18 @@ void LineEditor::inputMethodEvent(QInputMethodEvent *event)
         || (from != to && !event->preeditString().isEmpty()))
         replace(from, to, event->commitString());
 
-    m_preedit = event->preeditString();
-    m_preeditCursor = int(m_preedit.size());
-    m_preeditCaretShown = true;
-    m_preeditFormats.clear();
+    preedit = event->preeditString();
+    preeditCursor = int(preedit.size());
+    preeditCaretShown = true;
+    preeditFormats.clear();
     for (const QInputMethodEvent::Attribute &attribute : event->attributes()) {
         if (attribute.type == QInputMethodEvent::Cursor) {
-            m_preeditCursor = std::clamp(attribute.start, 0, int(m_preedit.size()));
-            m_preeditCaretShown = attribute.length > 0;
+            preeditCursor = std::clamp(attribute.start, 0, int(preedit.size()));
+            preeditCaretShown = attribute.length > 0;
         } else if (attribute.type == QInputMethodEvent::TextFormat) {
             const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
             if (format.isValid())
-                m_preeditFormats.append({attribute.start, attribute.length, format});
+                preeditFormats.append({attribute.start, attribute.length, format});
         }
     }
     refresh();
@@ -489,15 +505,15 @@ void LineEditor::paintEvent(QPaintEvent *)
     if (shown.preeditAt() >= 0) {
         QTextCharFormat underlined;
         underlined.setFontUnderline(true);
-        formats.append({shown.preeditAt(), int(m_preedit.size()), underlined});
-        for (const QTextLayout::FormatRange &format : std::as_const(m_preeditFormats))
+        formats.append({shown.preeditAt(), int(preedit.size()), underlined});
+        for (const QTextLayout::FormatRange &format : std::as_const(preeditFormats))
             formats.append({shown.preeditAt() + format.start, format.length, format.format});
     }
 
     const QPointF origin = lineRect().topLeft();
     painter.setPen(palette().color(QPalette::Text));
     shown.layout().draw(&painter, origin, formats);
-    if (hasFocus() && m_caretShown && (m_preedit.isEmpty() || m_preeditCaretShown) && shown.caret() >= 0)
+    if (hasFocus() && caretShown && (preedit.isEmpty() || preeditCaretShown) && shown.caret() >= 0)
         shown.layout().drawCursor(&painter, origin, shown.caret(), caretWidth());
 }
 
@@ -516,85 +532,114 @@ void LineEditor::changeEvent(QEvent *event)
 
 void LineEditor::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_blink.timerId())
+    if (event->timerId() != blink.timerId())
         return QWidget::timerEvent(event);
-    m_caretShown = !m_caretShown;
+    caretShown = !caretShown;
     update();
 }
 
-std::pair<int, int> LineEditor::selection() const
+std::pair<qsizetype, qsizetype> LineEditor::selection() const
 {
-    return std::minmax(m_anchor, m_cursor);
+    return std::minmax(anchorAt, cursorAt);
 }
 
 // Clamped into the text and moved off the second half of a surrogate pair.
-int LineEditor::codePointStart(int position) const
+qsizetype LineEditor::codePointStart(qsizetype position) const
 {
-    position = std::clamp(position, 0, textLength());
-    if (position > 0 && position < textLength() && m_text.at(position).isLowSurrogate()
-        && m_text.at(position - 1).isHighSurrogate())
+    position = std::clamp(position, qsizetype(0), textLength());
+    if (position > 0 && position < textLength() && content.at(position).isLowSurrogate()
+        && content.at(position - 1).isHighSurrogate())
         --position;
     return position;
 }
 
 // Where a cursor move from position ends. Only a window around position is
 // looked at; it widens while the move runs into its edge.
-int LineEditor::neighbour(int position, QTextLayout::CursorMode mode, bool forward) const
+qsizetype LineEditor::neighbour(qsizetype position, QTextLayout::CursorMode mode, bool forward) const
 {
-    for (int reach = 64;; reach *= 4) {
-        const int from = codePointStart(position - reach);
-        const int to = codePointStart(position + reach);
-        const QTextLayout window(m_text.mid(from, to - from));
-        const int found = from
-                          + (forward ? window.nextCursorPosition(position - from, mode)
-                                     : window.previousCursorPosition(position - from, mode));
+    for (qsizetype reach = 64;; reach *= 4) {
+        const qsizetype from = codePointStart(position - reach);
+        const qsizetype to = codePointStart(position + reach);
+        const QTextLayout window(content.mid(from, to - from));
+        const int inside = int(position - from);
+        const qsizetype found = from + (forward ? window.nextCursorPosition(inside, mode)
+                                                : window.previousCursorPosition(inside, mode));
         const bool cut = forward ? found == to && to < textLength() : found == from && from > 0;
         if (!cut || reach >= maxReach)
             return found;
     }
 }
 
-void LineEditor::setSelection(int anchor, int cursor)
+void LineEditor::setSelection(qsizetype anchor, qsizetype cursor)
 {
-    m_anchor = anchor;
-    m_cursor = cursor;
-    m_typing = false;
+    anchorAt = anchor;
+    cursorAt = cursor;
+    typing = false;
     refresh();
+    if (anchor != cursor) {
+        const auto [from, to] = selection();
+        QAccessibleTextSelectionEvent selected(this, accessibleOffset(from), accessibleOffset(to));
+        selected.setCursorPosition(accessibleOffset(cursor));
+        QAccessible::updateAccessibility(&selected);
+    } else {
+        QAccessibleTextCursorEvent moved(this, accessibleOffset(cursor));
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
-void LineEditor::moveCursor(int position, bool select)
+void LineEditor::moveCursor(qsizetype position, bool select)
 {
-    setSelection(select ? m_anchor : position, position);
+    setSelection(select ? anchorAt : position, position);
 }
 
 // Replaces [from, to) as one step that can be undone; a typed text joins the
 // typing just before it.
-void LineEditor::replace(int from, int to, const QString &text, bool typed)
+void LineEditor::replace(qsizetype from, qsizetype to, const QString &text, bool typed)
 {
     if (from == to && text.isEmpty())
         return;
-    const bool joins = typed && m_typing && from == to && m_done == m_history.size()
-                       && m_history.back().position + m_history.back().inserted.size() == from;
-    m_history.erase(m_history.begin() + m_done, m_history.end());
+    const bool joins = typed && typing && from == to && done == history.size()
+                       && history.back().position + history.back().inserted.size() == from;
+    history.erase(history.begin() + done, history.end());
     if (joins)
-        m_history.back().inserted += text;
+        history.back().inserted += text;
     else
-        m_history.push_back({from, m_text.mid(from, to - from), text, m_anchor, m_cursor});
-    m_done = m_history.size();
+        history.push_back({from, content.mid(from, to - from), text, anchorAt, cursorAt});
+    done = history.size();
     splice(from, to, text);
-    const int end = from + int(text.size());
+    const qsizetype end = from + text.size();
     setSelection(end, end);
-    m_typing = typed;
+    typing = typed;
 }
 
 // Replacing the whole text shares the new one, where QString would first copy
 // the old text that an undo step shares.
-void LineEditor::splice(int from, int to, const QString &text)
+void LineEditor::splice(qsizetype from, qsizetype to, const QString &text)
 {
-    if (from == 0 && to == textLength())
-        m_text = text;
-    else
-        m_text.replace(from, to - from, text);
+    QString removed;
+    if (from == 0 && to == textLength()) {
+        removed = std::exchange(content, text);
+    } else {
+        removed = content.mid(from, to - from);
+        content.replace(from, to - from, text);
+    }
+    announceChange(from, removed, text);
+}
+
+// Tells screen readers what changed; the texts are shared, not copied.
+void LineEditor::announceChange(qsizetype at, const QString &removed, const QString &inserted)
+{
+    const int position = accessibleOffset(at);
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, position, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(this, position, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // After any change of text, cursor or preedit: keeps the caret in sight and
@@ -602,12 +647,12 @@ void LineEditor::splice(int from, int to, const QString &text)
 void LineEditor::refresh()
 {
     scrollToCaret();
-    m_caretShown = true;
+    caretShown = true;
     const int halfFlash = QApplication::cursorFlashTime() / 2;
     if (hasFocus() && halfFlash > 0)
-        m_blink.start(halfFlash, this);
+        blink.start(halfFlash, this);
     else
-        m_blink.stop();
+        blink.stop();
     update();
     updateMicroFocus();
 }
@@ -644,8 +689,8 @@ LineEditor::Piece LineEditor::visiblePiece() const
     const qreal room = lineRect().width();
     // Two pixels a character is narrower than any legible text, so the first
     // try nearly always fills the line.
-    for (int length = int(room) / 2 + 2 * cutMargin;; length *= 2) {
-        Piece piece(*this, m_first, codePointStart(m_first + length));
+    for (qsizetype length = qsizetype(room) / 2 + 2 * cutMargin;; length *= 2) {
+        Piece piece(*this, firstShown, codePointStart(firstShown + length));
         if (piece.to() == textLength() || length >= maxLayout || piece.x(piece.length() - cutMargin) > room)
             return piece;
     }
@@ -653,11 +698,11 @@ LineEditor::Piece LineEditor::visiblePiece() const
 
 // The first position from which the text fits into the line up to `to`, or up
 // to the caret (behind the preedit string) when toCaret.
-int LineEditor::firstFitting(int to, bool toCaret) const
+qsizetype LineEditor::firstFitting(qsizetype to, bool toCaret) const
 {
     const qreal room = lineRect().width() - caretWidth();
-    for (int length = int(room) / 2 + 2 * cutMargin;; length *= 2) {
-        const int from = codePointStart(to - length);
+    for (qsizetype length = qsizetype(room) / 2 + 2 * cutMargin;; length *= 2) {
+        const qsizetype from = codePointStart(to - length);
         const Piece piece(*this, from, to);
         const qreal end = piece.x(toCaret ? piece.caret() : piece.length());
         if (from == 0 || length >= maxLayout || end - piece.x(cutMargin) > room)
@@ -671,22 +716,22 @@ void LineEditor::scrollToCaret()
 {
     const qreal room = lineRect().width() - caretWidth();
     // An edit before the first character shown may have shifted it into a surrogate pair.
-    m_first = codePointStart(std::min(m_first, m_cursor));
+    firstShown = codePointStart(std::min(firstShown, cursorAt));
     const Piece shown = visiblePiece();
     const int caret = shown.caret();
     if (caret < 0 || shown.x(caret) > room)
-        m_first = firstFitting(m_cursor, true);
-    else if (m_first > 0 && shown.to() == textLength() && shown.x(shown.length()) < room)
-        m_first = std::min(m_first, firstFitting(textLength(), false));
+        firstShown = firstFitting(cursorAt, true);
+    else if (firstShown > 0 && shown.to() == textLength() && shown.x(shown.length()) < room)
+        firstShown = std::min(firstShown, firstFitting(textLength(), false));
 }
 
 // The text position nearest to x; left of the line it is the character before
 // the first one shown, so dragging there scrolls back.
-int LineEditor::positionAt(qreal x) const
+qsizetype LineEditor::positionAt(qreal x) const
 {
     const qreal inLine = x - lineRect().x();
-    if (inLine < 0 && m_first > 0)
-        return neighbour(m_first, QTextLayout::SkipCharacters, false);
+    if (inLine < 0 && firstShown > 0)
+        return neighbour(firstShown, QTextLayout::SkipCharacters, false);
     const Piece shown = visiblePiece();
     return shown.position(shown.nearest(inLine));
 }
@@ -697,4 +742,16 @@ QRect LineEditor::cursorRect() const
     const Piece shown = visiblePiece();
     const int caret = shown.caret();
     return QRect(line.x() + qRound(caret >= 0 ? shown.x(caret) : 0), line.y(), caretWidth(), line.height());
+}
+
+QRect LineEditor::characterRect(qsizetype position) const
+{
+    const Piece shown = visiblePiece();
+    if (position < shown.from() || position >= shown.to())
+        return {};
+    const int at = shown.layoutPosition(position);
+    const qreal left = shown.x(at);
+    const qreal right = shown.x(shown.layout().nextCursorPosition(at));
+    const QRect line = lineRect();
+    return QRect(line.x() + qRound(left), line.y(), std::max(1, qRound(right - left)), line.height());
 }

@@ -23,21 +23,24 @@ class LineEditor : public QWidget
 public:
     explicit LineEditor(QWidget *parent = nullptr);
 
-    QString text() const { return m_text; }
+    QString text() const { return content; }
     // Puts the cursor at the end, selects nothing and forgets the undo steps.
     void setText(const QString &text);
     // Removes the whole text as a step that can be undone.
     void clear();
     // Replaces the selection, or inserts at the cursor.
     void insert(const QString &text);
+    // Ends any composing: what an input method still holds goes into the text,
+    // so that the text is what the box shows.
+    void commitPreedit();
 
-    int cursorPosition() const { return m_cursor; }
-    void setCursorPosition(int position);
+    qsizetype cursorPosition() const { return cursorAt; }
+    void setCursorPosition(qsizetype position);
     void selectAll();
-    bool hasSelectedText() const { return m_anchor != m_cursor; }
+    bool hasSelectedText() const { return anchorAt != cursorAt; }
     QString selectedText() const;
     // -1 when nothing is selected.
-    int selectionStart() const;
+    qsizetype selectionStart() const;
 
     void undo();
     void redo();
@@ -64,56 +67,60 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    friend class LineEditorAccessible;
     class Piece;
 
     // One edit as undo and redo replay it: removed was at position before,
     // inserted is there after.
     struct Change
     {
-        int position;
+        qsizetype position;
         QString removed;
         QString inserted;
-        int anchorBefore;
-        int cursorBefore;
+        qsizetype anchorBefore;
+        qsizetype cursorBefore;
     };
 
-    int textLength() const { return int(m_text.size()); }
-    std::pair<int, int> selection() const;
-    int codePointStart(int position) const;
-    int neighbour(int position, QTextLayout::CursorMode mode, bool forward) const;
+    qsizetype textLength() const { return content.size(); }
+    std::pair<qsizetype, qsizetype> selection() const;
+    qsizetype codePointStart(qsizetype position) const;
+    qsizetype neighbour(qsizetype position, QTextLayout::CursorMode mode, bool forward) const;
 
-    void setSelection(int anchor, int cursor);
-    void moveCursor(int position, bool select);
-    void replace(int from, int to, const QString &text, bool typed = false);
-    void splice(int from, int to, const QString &text);
+    void setSelection(qsizetype anchor, qsizetype cursor);
+    void moveCursor(qsizetype position, bool select);
+    void replace(qsizetype from, qsizetype to, const QString &text, bool typed = false);
+    void splice(qsizetype from, qsizetype to, const QString &text);
+    void announceChange(qsizetype at, const QString &removed, const QString &inserted);
     void refresh();
 
     void initStyleOption(QStyleOptionFrame *option) const;
     QRect lineRect() const;
     int caretWidth() const;
     Piece visiblePiece() const;
-    int firstFitting(int to, bool toCaret) const;
+    qsizetype firstFitting(qsizetype to, bool toCaret) const;
     void scrollToCaret();
-    int positionAt(qreal x) const;
+    qsizetype positionAt(qreal x) const;
     QRect cursorRect() const;
+    // Where a character is drawn; a null rectangle when it is not on the line.
+    QRect characterRect(qsizetype position) const;
 
-    QString m_text;
-    int m_cursor = 0;
-    int m_anchor = 0;
+    QString content;
+    qsizetype cursorAt = 0;
+    qsizetype anchorAt = 0;
     // The first character shown: scrolling moves it, never a pixel offset.
-    int m_first = 0;
+    qsizetype firstShown = 0;
 
-    QString m_preedit;
-    int m_preeditCursor = 0;
-    bool m_preeditCaretShown = true;
-    QList<QTextLayout::FormatRange> m_preeditFormats;
+    QString preedit;
+    int preeditCursor = 0;
+    bool preeditCaretShown = true;
+    QList<QTextLayout::FormatRange> preeditFormats;
 
-    std::vector<Change> m_history;
+    std::vector<Change> history;
     // Changes before this one are done; those from it on can be redone.
-    size_t m_done = 0;
+    size_t done = 0;
     // The last change was typing, so the next typed character joins it.
-    bool m_typing = false;
+    bool typing = false;
 
-    QBasicTimer m_blink;
-    bool m_caretShown = true;
+    QBasicTimer blink;
+    bool caretShown = true;
 };

@@ -13,8 +13,9 @@ class TMenuItem : public QAction
 {
 public:
     TMenuItem(const QString &caption, const QKeySequence &shortCut, QObject *parent)
-        : QAction(caption, parent)
+        : QAction(caption == QLatin1String("-") ? QString() : caption, parent)
     {
+        // A separator with a caption would show it as a heading.
         setSeparator(caption == QLatin1String("-"));
         setShortcut(shortCut);
         setShortcutContext(Qt::WindowShortcut);

@@ -82,7 +82,7 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setCornerButtonEnabled(false);
     corner = findChild<QAbstractButton *>();
     corner->installEventFilter(this);
-    place(this, props.bounds);
+    setGeometry(props.bounds);
 
     // Set before the grid is first shown or focused, so that start-up moves nothing.
     setCurrentIndex(cells->index(0, 0));
@@ -199,6 +199,27 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 void TStringGrid::extendRangeTo(const QModelIndex &item)
 {
     selectionModel()->select(QItemSelection(currentIndex(), item), QItemSelectionModel::ClearAndSelect);
+}
+
+void TStringGrid::paintEvent(QPaintEvent *event)
+{
+    QTableView::paintEvent(event);
+    if (hasFocus())
+        drawFocusRect();
+}
+
+// Dotted in the cell's own text colour, so that it shows on a highlighted
+// range as on a plain cell, one pixel inside the cell.
+void TStringGrid::drawFocusRect()
+{
+    const QModelIndex current = currentIndex();
+    const QRect cell = visualRect(current);
+    if (!cell.isValid())
+        return;
+    QPainter painter(viewport());
+    const bool selected = selectionModel()->isSelected(current);
+    painter.setPen(QPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text), 1, Qt::DotLine));
+    painter.drawRect(cell.adjusted(1, 1, -2, -2));
 }
 
 bool TStringGrid::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Event.h"
-#include "Form.h"
-
+#include <QRect>
 #include <QTableView>
 
 #include <vector>
@@ -16,13 +15,14 @@ class StringGridModel;
 // moves: on a plain left click on a cell (the current one included) and on
 // every keyboard move. A Shift+click or a drag extends the highlighted range
 // and leaves the current cell where the range began. OnKeyPress receives the
-// typed character; Enter arrives as 13.
+// typed character; Enter arrives as 13. While the grid has the focus, the
+// current cell carries a dotted focus rectangle, inside a range too.
 class TStringGrid : public QTableView
 {
 public:
     struct Props
     {
-        TBounds bounds;
+        QRect bounds;
         int colCount, rowCount;
         int defaultColWidth, defaultRowHeight;
         std::vector<int> colWidths;
@@ -51,9 +51,11 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void drawFocusRect();
     bool canSelect(const QModelIndex &item);
     void extendRangeTo(const QModelIndex &item);
 

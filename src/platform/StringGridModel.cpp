@@ -80,7 +80,7 @@ namespace {
 QString displayText(const QByteArray &cellText)
 {
     const bool cut = cellText.size() > shownBytes;
-    QString text = CodePage932::toUnicode(QByteArrayView(cellText).first(std::min(cellText.size(), shownBytes)));
+    QString text = CodePage932::toShown(QByteArrayView(cellText).first(std::min(cellText.size(), shownBytes)));
     // A cut may split a double-byte character; its lead byte decodes as U+FFFD.
     if (cut && text.endsWith(QChar::ReplacementCharacter))
         text.chop(1);

@@ -1,0 +1,22 @@
+#include "ErrorGuard.h"
+
+#include "Application.h"
+#include "Exceptions.h"
+
+namespace ErrorGuard {
+
+void run(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EAbort &) {
+    } catch (const Exception &e) {
+        Application->ShowException(e.Message);
+    } catch (const std::bad_alloc &) {
+        Application->ShowException(QStringLiteral("メモリが不足しています。"));
+    } catch (const std::exception &e) {
+        Application->ShowException(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace ErrorGuard

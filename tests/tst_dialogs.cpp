@@ -1,0 +1,215 @@
+// The save and load dialogs as a user meets them: names typed key by key, the
+// file-name completion list, Enter, and what each later opening offers.
+#include "TestMain.h"
+
+#include "Unit1.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Rejects whatever modal window is still open once the test has given up on
+// it, so that a failing check never leaves the test waiting.
+class StrayModalCloser
+{
+public:
+    StrayModalCloser()
+    {
+        timer.setInterval(5000);
+        timer.callOnTimeout([] {
+            if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                modal->reject();
+        });
+        timer.start();
+    }
+
+private:
+    QTimer timer;
+};
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString oldCurrent;
+
+    struct Opening
+    {
+        QString offered;  // the name field's text as the dialog opened
+        QString selected; // the part of it that typing replaces
+    };
+
+    // Opens a dialog through its menu item and plays the user's part once it is up.
+    void run(TMenuItem *item, const std::function<void(QLineEdit *)> &user, Opening *opening = nullptr)
+    {
+        QTimer::singleShot(0, this, [=] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), 3000);
+            auto *name = QApplication::activeModalWidget()->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            if (opening) {
+                QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 1000);
+                *opening = {name->text(), name->selectedText()};
+            }
+            user(name);
+        });
+        item->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), nullptr, 6000);
+    }
+
+    // Types a name of the folder key by key and presses Enter, either at once
+    // (the completion list is still being filled) or once the list shows.
+    static std::function<void(QLineEdit *)> typeAndEnter(const QString &typed, bool waitForList)
+    {
+        return [=](QLineEdit *name) {
+            QTest::keyClicks(name, typed);
+            if (!waitForList) {
+                QTest::keyClick(name, Qt::Key_Return);
+                return;
+            }
+            QAbstractItemView *list = name->completer()->popup();
+            QTRY_VERIFY_WITH_TIMEOUT(list->isVisible(), 3000);
+            // While the list shows, keys reach it first, as on a desktop.
+            QTest::keyClick(list, Qt::Key_Return);
+        };
+    }
+
+    static void showAndActivate(TForm1 &form)
+    {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+
+    static void addRows()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("waitForList");
+        QTest::newRow("save, Enter as the list shows") << true << true;
+        QTest::newRow("save, Enter before the list shows") << true << false;
+        QTest::newRow("load, Enter as the list shows") << false << true;
+        QTest::newRow("load, Enter before the list shows") << false << false;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        for (const char *existing : {"t1.txt", "ten.txt"}) {
+            QFile file(dir.filePath(existing));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // The dialogs open in the current folder.
+        oldCurrent = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+
+    void cleanupTestCase() { QDir::setCurrent(oldCurrent); }
+
+    void laterOpeningsOfferTheLastNameSelected_data() { addRows(); }
+
+    void laterOpeningsOfferTheLastNameSelected()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, waitForList);
+        StrayModalCloser closer;
+        TForm1 form;
+        showAndActivate(form);
+        TMenuItem *item = save ? form.S1 : form.L1;
+        const auto chosen = [&] { return QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(); };
+        form.hyou->setCell(1, 1, "first");
+
+        run(item, typeAndEnter("t1.txt", waitForList));
+        QCOMPARE(chosen(), "t1.txt");
+
+        // A user who types over the offered name gets exactly what was typed.
+        form.hyou->setCell(1, 1, "second");
+        Opening second;
+        run(item, typeAndEnter("ten.txt", waitForList), &second);
+        QCOMPARE(second.offered, "t1.txt");
+        QCOMPARE(second.selected, "t1.txt");
+        QCOMPARE(chosen(), "ten.txt");
+        if (save)
+            QVERIFY(readAll(dir.filePath("ten.txt")).startsWith("second,"));
+
+        Opening third;
+        run(item, [](QLineEdit *name) { QTest::keyClick(name, Qt::Key_Escape); }, &third);
+        QCOMPARE(third.offered, "ten.txt");
+        QCOMPARE(third.selected, "ten.txt");
+    }
+
+    void noListOutlivesItsDialog_data() { addRows(); }
+
+    void noListOutlivesItsDialog()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, waitForList);
+        StrayModalCloser closer;
+        TForm1 form;
+        showAndActivate(form);
+        run(save ? form.S1 : form.L1, typeAndEnter("t1.txt", waitForList));
+        // A list still being filled would show within this time.
+        QTest::qWait(1000);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QWidgetList shown;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window != &form)
+                shown << window;
+        QCOMPARE(shown, QWidgetList());
+
+        // The next keys reach the window.
+        showAndActivate(form);
+        form.Edit->setFocus();
+        form.Edit->setText({});
+        QTest::keyClicks(QApplication::focusWidget(), "zz");
+        QCOMPARE(form.Edit->text(), "zz");
+    }
+
+    // The error box of a failed load belongs to the main window: over it, with its icon.
+    void errorBoxBelongsToTheWindow()
+    {
+        StrayModalCloser closer;
+        TForm1 *form = nullptr;
+        Application->CreateForm(form);
+        showAndActivate(*form);
+        bool seen = false;
+        QWidget *boxParent = nullptr;
+        QIcon boxIcon;
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = true;
+            boxParent = box->parentWidget();
+            boxIcon = box->windowIcon();
+            box->accept();
+        });
+        watch.start(10);
+        run(form->L1, typeAndEnter("missing.txt", false));
+        QTRY_VERIFY_WITH_TIMEOUT(seen, 3000);
+        QCOMPARE(boxParent, form);
+        QCOMPARE(boxIcon.cacheKey(), form->windowIcon().cacheKey());
+    }
+};
+
+KELMORA_TEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

@@ -1,0 +1,139 @@
+// Where a window opens: its frame at the designed place when it fits, moved
+// just enough to fit on the screen it opens on when it does not.
+#include "Application.h"
+#include "Form.h"
+#include "Unit1.h"
+
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTest>
+
+namespace {
+
+// Two screens side by side: a large one, and a small one right of it.
+const QRect large(0, 0, 1280, 1024);
+const QRect small(1280, 0, 640, 480);
+
+// A form of the given client size at the given place.
+class Form : public TForm
+{
+public:
+    Form(QPoint place, QSize client)
+        : TForm({.left = place.x(), .top = place.y(), .clientWidth = client.width(), .clientHeight = client.height(),
+                 .caption = QStringLiteral("Form"), .icon = {}, .fontFamilies = {}, .fontPixelSize = 12})
+    {
+        finishCreate();
+    }
+};
+
+} // namespace
+
+class TestPlacement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        QCOMPARE(screens.size(), 2);
+        QCOMPARE(screens[0]->availableGeometry(), large);
+        QCOMPARE(screens[1]->availableGeometry(), small);
+    }
+
+    void mainWindowFrameAtItsDesignedPlace()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.frameGeometry().size() != form.size());
+        QCOMPARE(form.frameGeometry().topLeft(), QPoint(249, 199));
+    }
+
+    void opensOnScreen_data()
+    {
+        QTest::addColumn<QPoint>("place");
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QPoint>("frame"); // where the frame's top-left ends up; (-1, -1): fitted into the screen
+
+        const QPoint fitted(-1, -1);
+        QTest::newRow("fits: frame at the designed place") << QPoint(249, 199) << QSize(578, 451) << QPoint(249, 199);
+        QTest::newRow("past the bottom") << QPoint(1300, 100) << QSize(300, 451) << fitted;
+        QTest::newRow("past the right") << QPoint(1800, 10) << QSize(300, 200) << fitted;
+        QTest::newRow("larger than the screen: top-left on it")
+            << QPoint(1400, 100) << QSize(800, 600) << small.topLeft();
+    }
+
+    void opensOnScreen()
+    {
+        QFETCH(QPoint, place);
+        QFETCH(QSize, client);
+        QFETCH(QPoint, frame);
+        Form form(place, client);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect shown = form.frameGeometry();
+        // The frame includes a border, so it is larger than the client area.
+        QVERIFY2(shown.size() != form.size(), "no frame to place");
+        if (frame != QPoint(-1, -1)) {
+            QCOMPARE(shown.topLeft(), frame);
+            return;
+        }
+        const QRect screen = QGuiApplication::screenAt(place)->availableGeometry();
+        QVERIFY2(screen.contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                        .arg(shown.x())
+                                                        .arg(shown.y())
+                                                        .arg(shown.width())
+                                                        .arg(shown.height())));
+        // Moved no further than it had to: an edge touches the screen's.
+        QVERIFY(shown.right() == screen.right() || shown.bottom() == screen.bottom());
+        QVERIFY(shown.left() == place.x() || shown.top() == place.y());
+    }
+
+    void fitInside_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("fitted");
+        const QRect area(0, 0, 1000, 800);
+        QTest::newRow("inside stays") << QRect(10, 20, 300, 200) << QPoint(10, 20);
+        QTest::newRow("touching the corner stays") << QRect(700, 600, 300, 200) << QPoint(700, 600);
+        QTest::newRow("past the right edge") << QRect(900, 20, 300, 200) << QPoint(700, 20);
+        QTest::newRow("past the bottom") << QRect(10, 700, 300, 200) << QPoint(10, 600);
+        QTest::newRow("left of and above the area") << QRect(-50, -5, 300, 200) << QPoint(0, 0);
+        QTest::newRow("wider than the area") << QRect(300, 20, 1200, 200) << QPoint(0, 20);
+        QTest::newRow("larger than the area") << QRect(300, 300, 1200, 900) << QPoint(0, 0);
+    }
+
+    void fitInside()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, fitted);
+        QCOMPARE(::fitInside(frame, QRect(0, 0, 1000, 800)), fitted);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The offscreen platform's screens and window frames, set before it starts.
+    QTemporaryFile config;
+    if (!config.open())
+        return 1;
+    const auto screen = [](const char *name, const QRect &rect) {
+        return QStringLiteral(R"({"name": "%1", "x": %2, "y": %3, "width": %4, "height": %5, "logicalDpi": 96})")
+            .arg(QLatin1String(name))
+            .arg(rect.x())
+            .arg(rect.y())
+            .arg(rect.width())
+            .arg(rect.height());
+    };
+    config.write(QStringLiteral(R"({"windowFrameMargins": true, "screens": [%1, %2]})")
+                     .arg(screen("large", large), screen("small", small))
+                     .toUtf8());
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    TApplication app(argc, argv);
+    TestPlacement test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_placement.moc"
