@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 
+#include <utility>
+
 class TestAccessibility : public QObject
 {
     Q_OBJECT
@@ -57,18 +59,18 @@ private slots:
 
         int start = -1, end = -1;
         QCOMPARE(text->textAtOffset(7, QAccessible::WordBoundary, &start, &end), "1000");
-        QCOMPARE(QPair(start, end), QPair(6, 10));
+        QCOMPARE(std::pair(start, end), std::pair(6, 10));
         QCOMPARE(text->textBeforeOffset(7, QAccessible::WordBoundary, &start, &end), " ");
         QCOMPARE(text->textAfterOffset(7, QAccessible::WordBoundary, &start, &end), ".");
         QCOMPARE(text->textAtOffset(3, QAccessible::CharBoundary, &start, &end), "c");
         QCOMPARE(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end), "price 1000. sold");
-        QCOMPARE(QPair(start, end), QPair(0, 16));
+        QCOMPARE(std::pair(start, end), std::pair(0, 16));
 
         text->setSelection(0, 6, 10);
         QCOMPARE(form.Edit->selectedText(), "1000");
         QCOMPARE(text->selectionCount(), 1);
         text->selection(0, &start, &end);
-        QCOMPARE(QPair(start, end), QPair(6, 10));
+        QCOMPARE(std::pair(start, end), std::pair(6, 10));
         text->setCursorPosition(2);
         QCOMPARE(form.Edit->cursorPosition(), 2);
         QCOMPARE(text->selectionCount(), 0);

@@ -94,7 +94,7 @@ private slots:
     {
         QTest::addColumn<QRect>("frame");
         QTest::addColumn<QPoint>("fitted");
-        const QRect area(0, 0, 1000, 800);
+        // In an area of 1000 x 800 at the origin.
         QTest::newRow("inside stays") << QRect(10, 20, 300, 200) << QPoint(10, 20);
         QTest::newRow("touching the corner stays") << QRect(700, 600, 300, 200) << QPoint(700, 600);
         QTest::newRow("past the right edge") << QRect(900, 20, 300, 200) << QPoint(700, 20);
