@@ -135,7 +135,7 @@ void TextFile::close()
         format = QStringLiteral("ファイル \"%1\" を保存できません: %2");
         break;
     }
-    throw EInOutError(error, format.arg(fileName, QString::fromLocal8Bit(std::strerror(error))));
+    throw EInOutError(error, format.arg(fileName, errorText(error)));
 }
 
 void TextFile::abandon() noexcept

@@ -43,7 +43,8 @@ private:
     enum class Failure { Open, Create, Write, Read, Save };
     enum class Mode { Closed, Reading, Writing };
 
-    // Builds the message from the file name and error, an errno value on every system.
+    // Builds the message from the file name and the system's error code (errno;
+    // GetLastError() on Windows), described by errorText().
     [[noreturn]] void fail(Failure failure, int error);
     void abandon() noexcept;
     void prepareBuffer();
@@ -60,6 +61,7 @@ private:
     void writeAll(const char *data, qsizetype size);
     void commit();                        // every written byte on disk and in place of the target
     void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
+    static QString errorText(int error);  // the system's own words for an error code
 
     const QString fileName;
     const std::unique_ptr<System> system;

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -187,4 +188,9 @@ void TextFile::discard() noexcept
     if (!system->tempPath.isEmpty())
         ::unlink(system->tempPath.constData());
     system->tempPath.clear();
+}
+
+QString TextFile::errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
