@@ -50,7 +50,8 @@ public:
 };
 
 // A security descriptor that lets the current user alone at the file: the
-// temporary file holds the whole table while it is written.
+// temporary file holds the whole table while it is written. Should the user's
+// SID be out of reach, descriptor stays null and the folder's defaults apply.
 class OwnerOnly
 {
 public:
