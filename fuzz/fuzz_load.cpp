@@ -2,10 +2,11 @@
 // come back unchanged from a save and a second load.
 
 #include "Application.h"
+#include "ScratchFolder.h"
+#include "TextFile.h"
 #include "Unit1.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
@@ -40,12 +41,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     // tearing widgets down while the process exits.
     new TApplication(qtArgc, qtArgv);
     form = new TForm1;
-    // A static, so that the folder is removed when the fuzzer exits.
-    static QTemporaryDir dir;
-    if (!dir.isValid())
-        qFatal("no temporary folder: %s", qPrintable(dir.errorString()));
-    inputPath = dir.filePath(QStringLiteral("input.csv"));
-    savedPath = dir.filePath(QStringLiteral("saved.csv"));
+    // Small pieces, so that short inputs cross their boundaries on the way in and out.
+    TextFile::BufferSize = 61;
+    inputPath = scratchFile(QStringLiteral("input.csv"));
+    savedPath = scratchFile(QStringLiteral("saved.csv"));
     return 0;
 }
 

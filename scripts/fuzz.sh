@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the table-file fuzzer and runs it for the
-# given number of seconds (30 by default). Fails when it finds a crash; the
-# input that caused it is left in build-fuzz/.
+# Installs what is needed, builds the table-file fuzzers and runs them for the
+# given number of seconds in all (30 by default), half each: the line reader
+# against a model of the reading rules, then load-save-load through the
+# window. Fails when one finds a crash; the input that caused it is left in
+# build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -9,10 +11,11 @@ seconds=${1:-30}
 # Debug, so that Q_ASSERT is checked too; -O1 because the fuzzer gains from speed.
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
     -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELMORA_FUZZ=ON >/dev/null
-cmake --build build-fuzz --target fuzz_load
-mkdir -p build-fuzz/corpus
+cmake --build build-fuzz --target fuzz_lines fuzz_load
+mkdir -p build-fuzz/corpus-lines build-fuzz/corpus
+build-fuzz/fuzz/fuzz_lines -max_total_time=$((seconds / 2)) -artifact_prefix=build-fuzz/ build-fuzz/corpus-lines
 # The fuzzer never destroys the application, and fontconfig then leaves memory
 # unreachable at exit.
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-    build-fuzz/fuzz/fuzz_load -max_total_time="$seconds" -dict=fuzz/table.dict -artifact_prefix=build-fuzz/ \
-    build-fuzz/corpus
+    build-fuzz/fuzz/fuzz_load -max_total_time=$((seconds - seconds / 2)) -dict=fuzz/table.dict \
+    -artifact_prefix=build-fuzz/ build-fuzz/corpus

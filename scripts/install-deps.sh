@@ -13,6 +13,7 @@ packages=(
   xvfb xauth imagemagick x11-utils xdotool
   qt6-translations-l10n
   desktop-file-utils dpkg-dev file
+  acl attr
 )
 
 missing=()

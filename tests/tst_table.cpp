@@ -5,7 +5,12 @@
 #include "Unit1.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using Table = QList<QByteArrayList>;
 
@@ -223,21 +228,35 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("errorCode");
-        QTest::newRow("folder that does not exist") << "nofolder/t.txt" << ENOENT;
-        QTest::newRow("path through a regular file") << "plain.txt/t.txt" << ENOTDIR;
-        QTest::newRow("a folder") << "." << EISDIR;
-        QTest::newRow("full device") << "/dev/full" << ENOSPC;
+        QTest::addColumn<int>("fileSizeLimit");  // bytes a process may write to a file; 0: no limit
+        QTest::newRow("folder that does not exist") << "nofolder/t.txt" << ENOENT << 0;
+        QTest::newRow("path through a regular file") << "plain.txt/t.txt" << ENOTDIR << 0;
+        QTest::newRow("a folder") << "." << EISDIR << 0;
+        QTest::newRow("full device") << "/dev/full" << ENOSPC << 0;
+        QTest::newRow("writing over the file stops part-way") << "plain.txt" << EFBIG << 100;
     }
 
     void failedSaveKeepsThePreviousFile()
     {
         QFETCH(QString, name);
         QFETCH(int, errorCode);
+        QFETCH(int, fileSizeLimit);
         QTemporaryDir dir;
         writeAll(dir.filePath("plain.txt"), "previous");
         TForm1 form;
         fill(form, "x");
         const QString path = name.startsWith('/') ? name : dir.filePath(name);
+        rlimit previousLimit;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+        const auto previousAction = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+            std::signal(SIGXFSZ, previousAction);
+        });
+        if (fileSizeLimit > 0) {
+            const rlimit limit { rlim_t(fileSizeLimit), previousLimit.rlim_max };
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
         try {
             form.DoSave(path);
             QFAIL("the save did not fail");

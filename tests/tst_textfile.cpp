@@ -1,40 +1,71 @@
+#include "TestMain.h"
+
+#include "Event.h"
 #include "Exceptions.h"
+#include "StringGrid.h"
 #include "TextFile.h"
+#include "Unit1.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
+#include <cstddef>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+// The sanitizers reserve far more address space than any limit on it a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SPACE_IS_RESERVED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SPACE_IS_RESERVED 1
+#endif
+#endif
 
 namespace {
 
-const char OpenFailed[] = "ファイル \"%1\" を開けません: %2";
-const char CreateFailed[] = "ファイル \"%1\" を作成できません: %2";
-const char WriteFailed[] = "ファイル \"%1\" に書き込めません: %2";
-const char ReadFailed[] = "ファイル \"%1\" を読み込めません: %2";
-const char SaveFailed[] = "ファイル \"%1\" を保存できません: %2";
-
-QString message(const QString &format, const QString &fileName, int error)
+// What is wrong with a failure that should have the given error and name the file; empty when nothing is.
+QString failureProblem(const std::optional<EInOutError> &failure, int error, const QString &path)
 {
-    return format.arg(fileName, QString::fromLocal8Bit(std::strerror(error)));
+    if (!failure)
+        return QStringLiteral("nothing failed");
+    if (failure->ErrorCode != error)
+        return QStringLiteral("error %1, not %2: %3").arg(failure->ErrorCode).arg(error).arg(failure->Message);
+    if (!failure->Message.contains('"' + path + '"'))
+        return QStringLiteral("the message does not name the file: ") + failure->Message;
+    return QString();
 }
 
 // Text of the given size with LF bytes in it, which must stay inside the line.
@@ -84,6 +115,15 @@ QByteArrayList snapshot(const QString &root)
     return entries;
 }
 
+constexpr uid_t Nobody = 65534;
+
+// Outcomes beside the error codes; exit statuses, too.
+constexpr int CannotFilter = 251;
+constexpr int MessageMissesName = 252;
+constexpr int Cancelled = 253;
+constexpr int CouldNotBecomeNobody = 254;
+constexpr int OtherException = 255;
+
 std::optional<EInOutError> failureOf(const std::function<void()> &action)
 {
     try {
@@ -92,6 +132,19 @@ std::optional<EInOutError> failureOf(const std::function<void()> &action)
         return error;
     }
     return std::nullopt;
+}
+
+// The ErrorCode of the EInOutError an action throws, Cancelled for EAbort, 0 when nothing is thrown.
+int outcomeOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const EInOutError &error) {
+        return error.ErrorCode;
+    } catch (const EAbort &) {
+        return Cancelled;
+    }
+    return 0;
 }
 
 void save(const QString &path, const QByteArrayList &lines)
@@ -173,23 +226,35 @@ private:
     int m_hold = -1;
 };
 
-// Runs an action in a child process as the user nobody, because root ignores
-// permission bits. Gives the child's exit status: the ErrorCode of the
-// EInOutError it threw, 0 when nothing was thrown.
-int exitStatusAsNobody(const std::function<void()> &action)
+// Makes the kernel fail the system calls a filter picks, for this process from now on; false when
+// it cannot. The filter reads the call's seccomp_data and gives SECCOMP_RET_ERRNO or _ALLOW.
+bool failSystemCalls(std::initializer_list<sock_filter> filter)
+{
+    std::vector<sock_filter> instructions(filter);
+    const sock_fprog program { static_cast<unsigned short>(instructions.size()), instructions.data() };
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs an action in a child process, as the user nobody if asked (root ignores permission bits),
+// within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw
+// (MessageMissesName when its message does not hold named), Cancelled for EAbort, 0 when nothing
+// was thrown, -1 when it did not exit by itself.
+int outcomeInChild(const std::function<void()> &action, bool asNobody = true, const QString &named = QString())
 {
     const pid_t child = ::fork();
     if (child == 0) {
-        const gid_t nobody = 65534;
-        if (::getuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
-            ::_exit(254);
+        ::alarm(20);
+        if (asNobody && ::getuid() == 0
+            && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0))
+            ::_exit(CouldNotBecomeNobody);
         try {
             action();
         } catch (const EInOutError &error) {
-            ::_exit(error.ErrorCode);
+            ::_exit(error.Message.contains(named) ? error.ErrorCode : MessageMissesName);
+        } catch (const EAbort &) {
+            ::_exit(Cancelled);
         } catch (...) {
-            ::_exit(255);
+            ::_exit(OtherException);
         }
         ::_exit(0);
     }
@@ -199,6 +264,41 @@ int exitStatusAsNobody(const std::function<void()> &action)
     return WEXITSTATUS(status);
 }
 
+// Cancels every progress window shown while it lives.
+class CancelProgress
+{
+public:
+    CancelProgress()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+                    dialog->cancel();
+            }
+        });
+        timer.start(50);
+    }
+
+private:
+    QTimer timer;
+};
+
+QByteArray attribute(const QString &path, const char *name)
+{
+    char value[4096];
+    const ssize_t size = ::getxattr(QFile::encodeName(path).constData(), name, value, sizeof value);
+    return size < 0 ? QByteArray("<none>") : QByteArray(value, size);
+}
+
+QByteArrayList tableCells(const TForm1 &form)
+{
+    QByteArrayList cells;
+    for (int row = 1; row <= 99; ++row)
+        for (int col = 1; col <= 7; ++col)
+            cells << form.hyou->cell(col, row);
+    return cells;
+}
+
 } // namespace
 
 class TestTextFile : public QObject
@@ -206,6 +306,7 @@ class TestTextFile : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void readsLines_data();
     void readsLines();
     void readsFields_data();
@@ -227,7 +328,22 @@ private slots:
     void fullFileSystemKeepsPreviousFile();
     void refusesWithoutPermission_data();
     void refusesWithoutPermission();
+    void savesOverTargets_data();
+    void savesOverTargets();
+    void unfinishedSaveIsNeitherVisibleNorLeftBehind();
+    void cancelledSaveKeepsThePreviousFile();
+    void cancelShowsNoErrorBox();
+    void unconfirmedSaveSaysItSaved();
+    void failedSaveInPlaceSaysTheOldContentsAreGone();
+    void failedLoadLeavesTheTable_data();
+    void failedLoadLeavesTheTable();
 };
+
+void TestTextFile::initTestCase()
+{
+    // Messages must not depend on the locale: the window is Japanese in every one.
+    std::setlocale(LC_ALL, "C");
+}
 
 void TestTextFile::readsLines_data()
 {
@@ -377,9 +493,12 @@ void TestTextFile::setsPermissionBits_data()
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("mask");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("unnamedFiles");  // whether the file system can make unnamed files
 
-    QTest::newRow("existing file keeps its bits") << true << 022 << 0604;
-    QTest::newRow("new file gets 0666 less the umask") << false << 027 << 0640;
+    QTest::newRow("existing file keeps its bits") << true << 022 << 0604 << true;
+    QTest::newRow("new file gets 0666 less the umask") << false << 027 << 0640 << true;
+    QTest::newRow("existing file keeps its bits, without unnamed files") << true << 022 << 0604 << false;
+    QTest::newRow("new file gets 0666 less the umask, without unnamed files") << false << 027 << 0640 << false;
 }
 
 void TestTextFile::setsPermissionBits()
@@ -387,6 +506,7 @@ void TestTextFile::setsPermissionBits()
     QFETCH(bool, exists);
     QFETCH(int, mask);
     QFETCH(int, mode);
+    QFETCH(bool, unnamedFiles);
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
     const QByteArray nativePath = QFile::encodeName(path);
@@ -397,12 +517,30 @@ void TestTextFile::setsPermissionBits()
     const mode_t previousMask = ::umask(mode_t(mask));
     const auto restoreMask = qScopeGuard([previousMask] { ::umask(previousMask); });
 
-    save(path, { "new" });
+    const int outcome = outcomeInChild(
+            [&] {
+                // O_TMPFILE fails as on a file system without it.
+                if (!unnamedFiles
+                    && !failSystemCalls({
+                            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+                            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+                            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+                            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                    }))
+                    throw EInOutError(CannotFilter, QString());
+                save(path, { "new" });
+            },
+            false);
+    if (outcome == CannotFilter)
+        QSKIP("cannot filter system calls here");
+    QCOMPARE(outcome, 0);
 
     struct stat status;
     QCOMPARE(::stat(nativePath.constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), mode);
-    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(snapshot(dir.path()), QByteArrayList { "table.txt: new\r\n" });
 }
 
 void TestTextFile::writesThroughSymlinks_data()
@@ -447,18 +585,21 @@ void TestTextFile::writesThroughSymlinks()
 
 void TestTextFile::reportsFailures_data()
 {
+    // The reason is the window's language, Japanese, in the C locale this runs in, too.
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("name that does not exist") << "missing.txt" << "reset" << ENOENT << OpenFailed;
-    QTest::newRow("folder that does not exist") << "missing/table.txt" << "rewrite" << ENOENT << CreateFailed;
-    QTest::newRow("path through a regular file") << "table.txt/table.txt" << "rewrite" << ENOTDIR << CreateFailed;
-    QTest::newRow("target is a folder") << "folder" << "rewrite" << EISDIR << CreateFailed;
-    QTest::newRow("target is a link to a folder") << "folder-link" << "rewrite" << EISDIR << CreateFailed;
-    QTest::newRow("link that points to itself") << "loop" << "rewrite" << ELOOP << CreateFailed;
-    QTest::newRow("reading a folder") << "folder" << "read" << EISDIR << ReadFailed;
+    QTest::newRow("name that does not exist") << "missing.txt" << "reset" << ENOENT << "見つかりません";
+    QTest::newRow("folder that does not exist")
+            << "missing/table.txt" << "rewrite" << ENOENT << "見つかりません";
+    QTest::newRow("path through a regular file")
+            << "table.txt/table.txt" << "rewrite" << ENOTDIR << "フォルダではありません";
+    QTest::newRow("target is a folder") << "folder" << "rewrite" << EISDIR << "フォルダです";
+    QTest::newRow("target is a link to a folder") << "folder-link" << "rewrite" << EISDIR << "フォルダです";
+    QTest::newRow("link that points to itself") << "loop" << "rewrite" << ELOOP << "シンボリックリンク";
+    QTest::newRow("reading a folder") << "folder" << "read" << EISDIR << "フォルダです";
 }
 
 void TestTextFile::reportsFailures()
@@ -466,7 +607,7 @@ void TestTextFile::reportsFailures()
     QFETCH(QString, name);
     QFETCH(QString, operation);
     QFETCH(int, error);
-    QFETCH(QString, format);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(writeFile(dir.filePath("table.txt"), "kept\r\n"));
     QVERIFY(QDir(dir.path()).mkdir("folder"));
@@ -486,9 +627,9 @@ void TestTextFile::reportsFailures()
         }
     });
 
-    QVERIFY(failure);
-    QCOMPARE(failure->ErrorCode, error);
-    QCOMPARE(failure->Message, message(format, path, error));
+    const QString problem = failureProblem(failure, error, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY2(failure->Message.contains(reason), qPrintable(failure->Message));
     QCOMPARE(snapshot(dir.path()), before);
 }
 
@@ -506,9 +647,8 @@ void TestTextFile::failedReplacementLeavesNoTemporaryFile()
         file.close();
     });
 
-    QVERIFY(failure);
-    QCOMPARE(failure->ErrorCode, EISDIR);
-    QCOMPARE(failure->Message, message(SaveFailed, path, EISDIR));
+    const QString problem = failureProblem(failure, EISDIR, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(snapshot(dir.path()), QByteArrayList { "table.txt/" });
 }
 
@@ -532,9 +672,8 @@ void TestTextFile::writesDevicesDirectly()
 
     const auto failure = failureOf([&] { save(path, { text }); });
 
-    QVERIFY(failure);
-    QCOMPARE(failure->ErrorCode, ENOSPC);
-    QCOMPARE(failure->Message, message(WriteFailed, path, ENOSPC));
+    const QString problem = failureProblem(failure, ENOSPC, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     struct stat after;
     QCOMPARE(::stat("/dev/full", &after), 0);
     QVERIFY(S_ISCHR(after.st_mode));
@@ -564,9 +703,8 @@ void TestTextFile::fullFileSystemKeepsPreviousFile()
 
     const auto failure = failureOf([&] { save(path, lines); });
 
-    QVERIFY(failure);
-    QCOMPARE(failure->ErrorCode, ENOSPC);
-    QCOMPARE(failure->Message, message(WriteFailed, path, ENOSPC));
+    const QString problem = failureProblem(failure, ENOSPC, path);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
     QCOMPARE(snapshot(fileSystem.path), QByteArrayList { "table.txt: " + previous });
 }
 
@@ -575,8 +713,8 @@ void TestTextFile::refusesWithoutPermission_data()
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
 
-    QTest::newRow("read-only folder") << 0555 << 0666;
     QTest::newRow("read-only file in a writable folder") << 0777 << 0444;
+    QTest::newRow("read-only file in a read-only folder") << 0555 << 0444;
 }
 
 void TestTextFile::refusesWithoutPermission()
@@ -595,11 +733,381 @@ void TestTextFile::refusesWithoutPermission()
     const auto restoreFolder = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
     const QByteArrayList before = snapshot(dir.path());
 
-    const int status = exitStatusAsNobody([&] { save(path, { "new" }); });
+    const int status = outcomeInChild([&] { save(path, { "new" }); });
 
     QCOMPARE(status, EACCES);
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-QTEST_GUILESS_MAIN(TestTextFile)
+void TestTextFile::savesOverTargets_data()
+{
+    // "file", "new file", "fifo", "fifo whose reader quits", "planted link" or "planted link to nothing"
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<QString>("acl");       // as setfacl -m takes it
+    QTest::addColumn<QString>("folderAcl"); // the folder's default ACL, as setfacl -d -m takes it
+    QTest::addColumn<bool>("xattr");
+    QTest::addColumn<bool>("ownedByNobody");
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("asNobody");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("inPlace");
+
+    QTest::newRow("private file keeps its mode")
+            << "file" << 0600 << "" << "" << false << false << false << 0755 << false << 0 << false;
+    QTest::newRow("acl kept") << "file" << 0640 << "u:65534:rw-" << "" << false << false << false << 0755 << false << 0
+                              << false;
+    QTest::newRow("file without an acl gets none from the folder's default one")
+            << "file" << 0640 << "" << "u:65534:rw-" << false << false << false << 0755 << false << 0 << false;
+    QTest::newRow("extended attribute kept")
+            << "file" << 0644 << "" << "" << true << false << false << 0755 << false << 0 << false;
+    QTest::newRow("owner and group kept when root saves another user's file")
+            << "file" << 0644 << "" << "" << false << true << false << 0755 << false << 0 << false;
+    QTest::newRow("another user's file in a folder the saver may write is written in place")
+            << "file" << 0666 << "" << "" << false << false << false << 0777 << true << 0 << true;
+    QTest::newRow("hard-linked target written in place")
+            << "file" << 0644 << "" << "" << false << false << true << 0755 << false << 0 << true;
+    QTest::newRow("writable file in an unwritable folder written in place")
+            << "file" << 0666 << "" << "" << false << true << false << 0555 << true << 0 << true;
+    QTest::newRow("new file in an unwritable folder fails naming the folder")
+            << "new file" << 0 << "" << "" << false << false << false << 0555 << true << EACCES << false;
+    QTest::newRow("fifo without a reader fails at once")
+            << "fifo" << 0666 << "" << "" << false << false << false << 0755 << false << ENXIO << false;
+    QTest::newRow("fifo whose reader quits fails and the process lives")
+            << "fifo whose reader quits" << 0666 << "" << "" << false << false << false << 0755 << false << EPIPE
+            << false;
+    QTest::newRow("link planted by another user in a shared folder refused")
+            << "planted link" << 0644 << "" << "" << false << false << false << 01777 << false << EACCES << false;
+    QTest::newRow("link to nothing yet planted by another user in a shared folder refused")
+            << "planted link to nothing" << 0644 << "" << "" << false << false << false << 01777 << false << EACCES
+            << false;
+}
+
+void TestTextFile::savesOverTargets()
+{
+    QFETCH(QString, target);
+    QFETCH(int, fileMode);
+    QFETCH(QString, acl);
+    QFETCH(QString, folderAcl);
+    QFETCH(bool, xattr);
+    QFETCH(bool, ownedByNobody);
+    QFETCH(bool, hardLink);
+    QFETCH(int, folderMode);
+    QFETCH(bool, asNobody);
+    QFETCH(int, error);
+    QFETCH(bool, inPlace);
+    if ((asNobody || ownedByNobody || target.startsWith("planted")) && ::getuid() != 0)
+        QSKIP("acting as another user needs root");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    const QString folder = dir.filePath("folder");
+    const QString path = folder + "/table.txt";
+    const QByteArray nativePath = QFile::encodeName(path);
+    const auto restoreFolder = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+
+    if (target.startsWith("planted")) {
+        QFile setting("/proc/sys/fs/protected_symlinks");
+        if (!setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() != "1")
+            QSKIP("the kernel does not protect links here (fs.protected_symlinks is not 1)");
+        const QString victim = dir.filePath("victim.txt");
+        const QByteArray victimBytes = target == "planted link" ? "victim's own\r\n" : "<unreadable>";
+        if (target == "planted link")
+            QVERIFY(writeFile(victim, victimBytes));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        const QByteArray linkText = QFile::encodeName(victim);
+        QCOMPARE(outcomeInChild([&] {
+                     if (::symlink(linkText.constData(), nativePath.constData()) != 0)
+                         throw EInOutError(errno, QString());
+                 }),
+                 0);
+        QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, false), error);
+        QCOMPARE(readFile(victim), victimBytes);
+        return;
+    }
+
+    if (target.startsWith("fifo")) {
+        QCOMPARE(::mkfifo(nativePath.constData(), 0666), 0);
+        pid_t reader = -1;
+        int ready[2];
+        QCOMPARE(::pipe(ready), 0);
+        if (target == "fifo whose reader quits") {
+            reader = ::fork();
+            if (reader == 0) {
+                // Open without waiting for the writer, take one byte, quit.
+                const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK);
+                ::write(ready[1], "r", 1);
+                pollfd input { fd, POLLIN, 0 };
+                char byte;
+                ::_exit(fd >= 0 && ::poll(&input, 1, 10000) == 1 && ::read(fd, &byte, 1) == 1 ? 0 : 1);
+            }
+            char byte;
+            QCOMPARE(::read(ready[0], &byte, 1), 1);
+        }
+        ::close(ready[0]);
+        ::close(ready[1]);
+        // More than a pipe holds, so that the writing meets the reader's end.
+        QCOMPARE(outcomeInChild([&] { save(path, { longText(TextFile::BufferSize * 4) }); }, false), error);
+        if (reader > 0) {
+            int status = 0;
+            QCOMPARE(::waitpid(reader, &status, 0), reader);
+        }
+        return;
+    }
+
+    if (target == "new file") {
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, asNobody, '"' + folder + '"'), error);
+        QCOMPARE(snapshot(folder), QByteArrayList());
+        return;
+    }
+
+    QVERIFY(writeFile(path, "old\r\n"));
+    QCOMPARE(::chmod(nativePath.constData(), mode_t(fileMode)), 0);
+    for (const auto &[aclText, arguments] : { std::pair { acl, QStringList { "-m", acl, path } },
+                                              std::pair { folderAcl, QStringList { "-d", "-m", folderAcl, folder } } }) {
+        if (aclText.isEmpty())
+            continue;
+        const int status = QProcess::execute("setfacl", arguments);
+        if (status < 0)
+            QSKIP("setfacl is not installed");
+        QCOMPARE(status, 0);
+    }
+    if (xattr)
+        QCOMPARE(::setxattr(nativePath.constData(), "user.origin", "auction", 7, 0), 0);
+    if (ownedByNobody)
+        QCOMPARE(::chown(nativePath.constData(), Nobody, Nobody), 0);
+    if (hardLink)
+        QCOMPARE(::link(nativePath.constData(), QFile::encodeName(folder + "/second.txt").constData()), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    struct stat before;
+    QCOMPARE(::stat(nativePath.constData(), &before), 0);
+    const QByteArray aclBefore = attribute(path, "system.posix_acl_access");
+    const QByteArray xattrBefore = attribute(path, "user.origin");
+
+    QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, asNobody), error);
+
+    struct stat after;
+    QCOMPARE(::stat(nativePath.constData(), &after), 0);
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(after.st_mode, before.st_mode);
+    QCOMPARE(attribute(path, "system.posix_acl_access"), aclBefore);
+    QCOMPARE(attribute(path, "user.origin"), xattrBefore);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_gid, before.st_gid);
+    QCOMPARE(after.st_nlink, before.st_nlink);
+    QCOMPARE(after.st_ino == before.st_ino, inPlace);
+    const QStringList names = hardLink ? QStringList { "second.txt", "table.txt" } : QStringList { "table.txt" };
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), names);
+}
+
+void TestTextFile::unfinishedSaveIsNeitherVisibleNorLeftBehind()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, "old\r\n"));
+    QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    const QByteArrayList before = snapshot(dir.path());
+    int written[2];
+    QCOMPARE(::pipe(written), 0);
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        TextFile file(path);
+        file.rewrite();
+        file.write(longText(TextFile::BufferSize * 3));
+        ::write(written[1], "w", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte;
+    QCOMPARE(::read(written[0], &byte, 1), 1);
+    ::close(written[0]);
+    ::close(written[1]);
+    // Mid-save, nobody but the owner may read what is being written.
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QVERIFY2(!(info.permissions() & (QFile::ReadGroup | QFile::ReadOther)), qPrintable(info.fileName()));
+    }
+    // A save killed in the middle leaves the folder as it was.
+    QCOMPARE(::kill(saver, SIGKILL), 0);
+    QCOMPARE(::waitpid(saver, nullptr, 0), saver);
+    QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestTextFile::cancelledSaveKeepsThePreviousFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, "old\r\n"));
+    const QByteArrayList before = snapshot(dir.path());
+    const CancelProgress cancel;
+
+    const int outcome = outcomeOf([&] {
+        TextFile file(path);
+        file.rewrite();
+        // Slow enough that the progress window shows; bounded, in case it never does.
+        for (int i = 0; i < 200; ++i) {
+            file.write(longText(64 * 1024));
+            QThread::msleep(20);
+        }
+        file.close();
+    });
+
+    QCOMPARE(outcome, Cancelled);
+    QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestTextFile::cancelShowsNoErrorBox()
+{
+    int boxes = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            ++boxes;
+            box->close();
+        }
+    });
+    closer.start(20);
+
+    ErrorGuard::run([] { throw EAbort(); });
+
+    QCOMPARE(boxes, 0);
+}
+
+void TestTextFile::unconfirmedSaveSaysItSaved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        // The folder is opened first, into the lowest free descriptor; syncing it fails.
+        const int folder = ::dup(0);
+        ::close(folder);
+        if (!failSystemCalls({
+                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 3),
+                    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+                    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(folder), 0, 1),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            }))
+            ::_exit(CannotFilter);
+        try {
+            save(path, { "new" });
+        } catch (const EInOutError &error) {
+            ::_exit(error.ErrorCode == EIO && error.Message.contains("保存しました") ? 0 : 1);
+        }
+        ::_exit(3);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(saver, &status, 0), saver);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == CannotFilter)
+        QSKIP("cannot filter system calls here");
+    // 1: the message did not say the table was saved; 3: nothing failed.
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+}
+
+void TestTextFile::failedSaveInPlaceSaysTheOldContentsAreGone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, "old\r\n"));
+    // A second hard link makes the save write in place.
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+
+    const int outcome = outcomeInChild(
+            [&] {
+                // Writing stops part-way: the process may not make a file bigger than this.
+                const rlimit limit { 100, 100 };
+                std::signal(SIGXFSZ, SIG_IGN);
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                save(path, { longText(1000) });
+            },
+            false, QStringLiteral("元の内容は失われました"));
+
+    QCOMPARE(outcome, EFBIG);
+    QCOMPARE(readFile(path), longText(1000).left(100));
+}
+
+void TestTextFile::failedLoadLeavesTheTable_data()
+{
+    QTest::addColumn<QString>("source");    // "missing", "fifo", "stalled fifo" or "endless"
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("missing file") << "missing" << ENOENT;
+    QTest::newRow("fifo without a writer fails at once") << "fifo" << ENXIO;
+    QTest::newRow("fifo whose writer stalls can be cancelled") << "stalled fifo" << Cancelled;
+    QTest::newRow("endless input that memory cannot hold is too large") << "endless" << ENOMEM;
+}
+
+void TestTextFile::failedLoadLeavesTheTable()
+{
+    QFETCH(QString, source);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    const QString path = source == "endless" ? QStringLiteral("/dev/zero") : dir.filePath("table.txt");
+    const QByteArray nativePath = QFile::encodeName(path);
+    TForm1 form;
+    for (int row = 1; row <= 99; ++row)
+        for (int col = 1; col <= 7; ++col)
+            form.hyou->setCell(col, row, "kept");
+    const QByteArrayList before = tableCells(form);
+    const auto load = [&] {
+        form.DoLoad(path);
+        if (tableCells(form) != before)
+            throw EInOutError(0, QString());
+    };
+
+    if (source == "endless") {
+#ifdef ADDRESS_SPACE_IS_RESERVED
+        QSKIP("a limit on the address space cannot be set under the address sanitizer");
+#endif
+        // Little memory to run out of, and the child checks the table itself.
+        QCOMPARE(outcomeInChild([&] {
+                     rlimit limit { 0, 0 };
+                     QFile statm("/proc/self/statm");
+                     statm.open(QIODevice::ReadOnly);
+                     limit.rlim_cur = limit.rlim_max =
+                             statm.readAll().split(' ').first().toULongLong() * ::sysconf(_SC_PAGESIZE)
+                             + 256 * 1024 * 1024;
+                     ::setrlimit(RLIMIT_AS, &limit);
+                     load();
+                 }, false),
+                 outcome);
+        return;
+    }
+    if (source.contains("fifo"))
+        QCOMPARE(::mkfifo(nativePath.constData(), 0666), 0);
+    // A writer that sends the start of a line and then nothing.
+    const int writer = source == "stalled fifo" ? ::open(nativePath.constData(), O_RDWR) : -1;
+    if (source == "stalled fifo")
+        QVERIFY(writer >= 0 && ::write(writer, "a,b", 3) == 3);
+    // A load that waits for a writer, or cannot be cancelled, gets an end of input after a while.
+    std::promise<void> loaded;
+    std::thread stopper([&nativePath, writer, fifo = source.contains("fifo"), finished = loaded.get_future()] {
+        if (!fifo || finished.wait_for(std::chrono::seconds(10)) != std::future_status::timeout)
+            return;
+        ::close(::open(nativePath.constData(), O_RDWR));
+        if (writer >= 0) {
+            const ssize_t ended = ::write(writer, "\x1a", 1);
+            Q_UNUSED(ended);
+        }
+    });
+    const CancelProgress cancel;
+    const int result = outcomeOf(load);
+    loaded.set_value();
+    stopper.join();
+    if (writer >= 0)
+        ::close(writer);
+    QCOMPARE(result, outcome);
+    QCOMPARE(tableCells(form), before);
+}
+
+KELMORA_TEST_MAIN(TestTextFile)
 #include "tst_textfile.moc"

@@ -57,6 +57,7 @@ void ErrorGuard::run(const std::function<void()> &action)
 {
     try {
         action();
+    } catch (const EAbort &) {
     } catch (const Exception &e) {
         Application->ShowException(e.Message);
     } catch (const std::bad_alloc &) {

@@ -28,6 +28,14 @@ public:
     const int ErrorCode;
 };
 
+// The user stopped an operation (Cancel in a progress window); the error box
+// says nothing for it.
+class EAbort : public Exception
+{
+public:
+    EAbort() : Exception(QString()) { }
+};
+
 // A text cannot be converted to or stored in the form asked for.
 class EConvertError : public Exception
 {

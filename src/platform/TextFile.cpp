@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -21,6 +22,7 @@ void appendPiece(QByteArray &field, const char *piece, qsizetype size)
 void TextFile::rewrite()
 {
     abandon();
+    progress.start(QStringLiteral("ファイル \"%1\" を保存しています").arg(fileName), 0);
     openForWriting();
     mode = Mode::Writing;
     prepareBuffer();
@@ -29,7 +31,8 @@ void TextFile::rewrite()
 void TextFile::reset()
 {
     abandon();
-    openForReading();
+    const qint64 size = openForReading();
+    progress.start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), size);
     mode = Mode::Reading;
     inputEnded = false;
     skipLineFeed = false;
@@ -41,11 +44,11 @@ void TextFile::write(QByteArrayView text)
     Q_ASSERT(mode == Mode::Writing);
     if (text.isEmpty())
         return;
-    if (end + text.size() > BufferSize) {
+    if (end + text.size() > bufferSize) {
         flush();
         // Big pieces skip the buffer: copying them would only cost time.
-        if (text.size() >= BufferSize) {
-            writeAll(text.data(), text.size());
+        if (text.size() >= bufferSize) {
+            writePieces(text.data(), text.size());
             return;
         }
     }
@@ -66,11 +69,15 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
     fields.reserve(maxFields);
     QByteArray field;
     // A field that fits in one piece gets exactly its size; only a longer one grows.
-    const auto take = [&field](const char *from, const char *to) {
-        if (field.isEmpty())
-            field = QByteArray(from, to - from);
-        else
-            appendPiece(field, from, to - from);
+    const auto take = [this, &field](const char *from, const char *to) {
+        try {
+            if (field.isEmpty())
+                field = QByteArray(from, to - from);
+            else
+                appendPiece(field, from, to - from);
+        } catch (const std::bad_alloc &) {
+            fail(Failure::TooLarge, NoMemory);
+        }
     };
     for (;;) {
         if (begin == end && !fill())
@@ -114,7 +121,7 @@ void TextFile::close()
     abandon();
 }
 
-[[noreturn]] void TextFile::fail(Failure failure, int error)
+[[noreturn]] void TextFile::fail(Failure failure, int error, const QString &folder)
 {
     abandon();
     QString format;
@@ -125,31 +132,51 @@ void TextFile::close()
     case Failure::Create:
         format = QStringLiteral("ファイル \"%1\" を作成できません: %2");
         break;
+    case Failure::CreateInFolder:
+        format = QStringLiteral("フォルダ \"%3\" にファイル \"%1\" を作成できません: %2");
+        break;
     case Failure::Write:
         format = QStringLiteral("ファイル \"%1\" に書き込めません: %2");
+        break;
+    case Failure::WriteInPlace:
+        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
+                                "このファイルは直接書き換えていたため、元の内容は失われました。"
+                                "表はそのままですので、別の場所に保存してください。");
         break;
     case Failure::Read:
         format = QStringLiteral("ファイル \"%1\" を読み込めません: %2");
         break;
+    case Failure::TooLarge:
+        format = QStringLiteral("ファイル \"%1\" は大きすぎて読み込めません: %2");
+        break;
     case Failure::Save:
         format = QStringLiteral("ファイル \"%1\" を保存できません: %2");
         break;
+    case Failure::Unconfirmed:
+        format = QStringLiteral("ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことを"
+                                "システムが確認できませんでした: %2");
+        break;
     }
-    throw EInOutError(error, format.arg(fileName, errorText(error)));
+    format = format.arg(fileName, errorText(error));
+    throw EInOutError(error, failure == Failure::CreateInFolder ? format.arg(folder) : format);
 }
 
 void TextFile::abandon() noexcept
 {
     discard();
+    progress.finish();
     mode = Mode::Closed;
 }
 
 void TextFile::prepareBuffer()
 {
-    if (!buffer)
-        buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
+    if (!buffer || bufferSize != BufferSize) {
+        bufferSize = BufferSize;
+        buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    }
     begin = 0;
     end = 0;
+    done = 0;
 }
 
 // Fetches the next piece of input; false once the input has ended.
@@ -157,7 +184,11 @@ bool TextFile::fill()
 {
     if (inputEnded)
         return false;
-    const qsizetype count = readSome(buffer.get(), BufferSize);
+    qsizetype count;
+    while ((count = readSome(buffer.get(), bufferSize)) < 0)
+        progress.step(done);
+    done += count;
+    progress.step(done);
     const auto endMark = static_cast<const char *>(std::memchr(buffer.get(), 0x1A, size_t(count)));
     begin = 0;
     end = endMark ? endMark - buffer.get() : count;
@@ -167,6 +198,17 @@ bool TextFile::fill()
 
 void TextFile::flush()
 {
-    writeAll(buffer.get(), end);
+    writePieces(buffer.get(), end);
     end = 0;
+}
+
+// Big texts go in pieces too, so that the progress window keeps up.
+void TextFile::writePieces(const char *data, qsizetype size)
+{
+    for (qsizetype at = 0; at < size; at += bufferSize) {
+        const qsizetype piece = qMin(bufferSize, size - at);
+        writeAll(data + at, piece);
+        done += piece;
+        progress.step(done);
+    }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Progress.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
@@ -11,19 +13,29 @@
 //
 // Lines end at CR, with an LF right after it belonging to the line end; a
 // lone LF is text. The byte 0x1A ends the input wherever it stands.
-// Writing goes to a temporary file beside the target that replaces the target
-// only in close(), so a failed save leaves the previous file as it was.
-// Every failure throws EInOutError and closes the file.
+// Writing goes to a new file beside the target that replaces the target only
+// in close(), so a failed save leaves the previous file as it was; the new file
+// gets the old one's permissions, ACL, extended attributes, owner and group.
+// Where replacing would change who owns the file or split its hard links, or
+// the folder refuses a new file, the target is written in place instead.
+// Every failure throws EInOutError and closes the file; a long read or write
+// shows a progress window whose Cancel throws EAbort.
 //
-// The buffering and the line rules are the same everywhere (TextFile.cpp); what
-// touches the operating system is supplied once per system (TextFilePosix.cpp,
-// TextFileWindows.cpp), which the build picks.
+// Not QSaveFile: on a full tmpfs its short write went unreported and commit()
+// succeeded, and as root it replaced the device /dev/full with a regular file.
+//
+// The buffering, the line rules and the messages are the same everywhere
+// (TextFile.cpp); what touches the operating system is supplied once per system
+// (TextFilePosix.cpp, TextFileWindows.cpp), which the build picks.
 class TextFile
 {
 public:
-    // Reads and writes go to the OS in pieces this big; public so that tests
-    // can aim at the piece boundaries.
-    static constexpr qsizetype BufferSize = 1024 * 1024;
+    // Reads and writes go to the OS in pieces this big; tests and the fuzzer set
+    // it small, before opening a file, so that short inputs cross piece boundaries.
+    static inline qsizetype BufferSize = 1024 * 1024;
+    // Starts the name the new file has beside the target until it replaces it;
+    // the program sets it once at start.
+    static inline QString TemporaryPrefix;
 
     explicit TextFile(QString fileName);  // binds the name; opens nothing
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
@@ -40,35 +52,50 @@ public:
 private:
     Q_DISABLE_COPY_MOVE(TextFile)
 
-    enum class Failure { Open, Create, Write, Read, Save };
+    enum class Failure {
+        Open,
+        Create,
+        CreateInFolder,  // the folder refused the new file
+        Write,
+        WriteInPlace,    // the target was being written in place: its old contents are gone
+        Read,
+        TooLarge,        // the input does not fit in memory
+        Save,
+        Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
+    };
     enum class Mode { Closed, Reading, Writing };
 
-    // Builds the message from the file name and the system's error code (errno;
-    // GetLastError() on Windows), described by errorText().
-    [[noreturn]] void fail(Failure failure, int error);
+    // error is the system's error code (errno; GetLastError() on Windows), put in
+    // words by errorText(); folder is named for CreateInFolder.
+    [[noreturn]] void fail(Failure failure, int error, const QString &folder = QString());
     void abandon() noexcept;
     void prepareBuffer();
     bool fill();
     void flush();
+    void writePieces(const char *data, qsizetype size);
 
     // The operating system's side, one source file per system, which also holds
     // the constructor and the destructor, as only it knows System. Each reports
     // a failure through fail(); none of them touches the buffer.
     struct System;                        // the open file and what replacing the target needs
-    void openForReading();
-    void openForWriting();
-    qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input
+    qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
+    void openForWriting();                // a side that cannot undo the writing turns progress's Cancel off
+    qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
     void writeAll(const char *data, qsizetype size);
     void commit();                        // every written byte on disk and in place of the target
     void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
-    static QString errorText(int error);  // the system's own words for an error code
+    static QString errorText(int error);  // the words for an error code
+    static const int NoMemory;            // the error code for memory running out
 
     const QString fileName;
     const std::unique_ptr<System> system;
     Mode mode = Mode::Closed;
+    Progress progress;
+    qint64 done = 0;                      // bytes read or written, for progress
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;
+    qsizetype bufferSize = 0;
     qsizetype begin = 0;
     qsizetype end = 0;
     bool inputEnded = false;

@@ -1,4 +1,4 @@
-// TextFile's side on POSIX systems.
+// TextFile's side on POSIX systems (Linux: it relies on /proc/self/fd).
 
 #include "TextFile.h"
 
@@ -7,12 +7,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -24,19 +28,229 @@ constexpr int MaxSymlinks = 40;
 // that refuses every name must not keep us looping.
 constexpr int MaxTempAttempts = 100;
 
+// How long a read from a pipe waits before the progress window gets its turn.
+constexpr int PipeWaitMs = 50;
+
+// The name through which the kernel reaches the file behind a descriptor, links resolved.
+QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd) : fd(fd) { }
-    ~FileDescriptor()
+    explicit FileDescriptor(int fd = -1) : fd(fd) { }
+    ~FileDescriptor() { reset(); }
+    Q_DISABLE_COPY_MOVE(FileDescriptor)
+
+    void reset(int other = -1) noexcept
     {
         if (fd >= 0)
             ::close(fd);
+        fd = other;
     }
-    Q_DISABLE_COPY_MOVE(FileDescriptor)
+    int release() noexcept { return std::exchange(fd, -1); }
 
-    const int fd;
+    int fd;
 };
+
+// Where a save to a name goes.
+struct Target
+{
+    FileDescriptor existing;    // O_PATH of the file there, if there is one
+    struct stat status = {};
+    FileDescriptor folder;      // the folder that holds the name, links resolved
+    QByteArray folderPath;
+    QByteArray name;
+};
+
+QByteArray nameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
+
+// Whether the kernel follows a link in a folder, under its protected_symlinks rule: in a sticky
+// world-writable folder only links of the follower or of the folder's owner are followed.
+bool mayFollow(const struct stat &link, int folder)
+{
+    QFile setting(QStringLiteral("/proc/sys/fs/protected_symlinks"));
+    struct stat folderStatus;
+    const mode_t shared = S_ISVTX | S_IWOTH;
+    return !setting.open(QIODevice::ReadOnly) || setting.readAll().trimmed() == "0"
+            || ::fstat(folder, &folderStatus) != 0 || (folderStatus.st_mode & shared) != shared
+            || link.st_uid == ::geteuid() || link.st_uid == folderStatus.st_uid;
+}
+
+// Gives 0 or an errno value. The kernel judges the whole name, its rules for links included; the
+// file it reaches is what gets replaced. Following the same links here then gives the folder and the
+// name under which to put the new file, checked to reach the same file.
+int resolve(const QByteArray &path, Target &target)
+{
+    target.existing.reset(::open(path.constData(), O_PATH | O_CLOEXEC));
+    if (target.existing.fd < 0 && errno != ENOENT)
+        return errno;
+    if (target.existing.fd >= 0) {
+        if (::fstat(target.existing.fd, &target.status) != 0)
+            return errno;
+        if (S_ISDIR(target.status.st_mode))
+            return EISDIR;
+        // A device or a pipe is written where it is.
+        if (!S_ISREG(target.status.st_mode))
+            return 0;
+    }
+    QByteArray current = path;
+    for (int links = 0;; ++links) {
+        target.folderPath = folderOf(current);
+        target.name = nameOf(current);
+        target.folder.reset(::open(target.folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (target.folder.fd < 0)
+            return errno;
+        struct stat status;
+        if (::fstatat(target.folder.fd, target.name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno != ENOENT ? errno : target.existing.fd < 0 ? 0 : EAGAIN;
+        if (!S_ISLNK(status.st_mode)) {
+            const bool same = target.existing.fd >= 0 && status.st_dev == target.status.st_dev
+                    && status.st_ino == target.status.st_ino;
+            return same ? 0 : EAGAIN;  // changed while we looked
+        }
+        if (links == MaxSymlinks)
+            return ELOOP;
+        // A link to nothing yet: the kernel would create the file it names, under the same rule.
+        if (target.existing.fd < 0 && !mayFollow(status, target.folder.fd))
+            return EACCES;
+        char text[PATH_MAX];
+        const ssize_t length = ::readlinkat(target.folder.fd, target.name.constData(), text, sizeof text);
+        if (length < 0)
+            return errno;
+        if (length == sizeof text)
+            return ENAMETOOLONG;
+        const QByteArray linked(text, length);
+        current = linked.startsWith('/') ? linked : target.folderPath + '/' + linked;
+    }
+}
+
+QByteArray temporaryName()
+{
+    return QFile::encodeName(TextFile::TemporaryPrefix)
+            + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
+}
+
+// A pipe whose reader has quit must fail the write with EPIPE, not end the program: while this
+// lives, the signal the kernel sends the writing thread for it is held back, then taken away unseen.
+class PipeSignalHeld
+{
+public:
+    PipeSignalHeld()
+    {
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        sigset_t pending;
+        alreadyPending = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+    }
+    ~PipeSignalHeld()
+    {
+        const timespec noWait {};
+        if (!alreadyPending)
+            while (::sigtimedwait(&pipeSignal, nullptr, &noWait) == SIGPIPE) { }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(PipeSignalHeld)
+
+private:
+    sigset_t pipeSignal;
+    sigset_t previous;
+    bool alreadyPending = false;
+};
+
+// What the system can give without swapping, the caches it can drop included.
+qint64 availableMemory()
+{
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : info.readAll().split('\n')) {
+            if (line.startsWith("MemAvailable:"))
+                return line.mid(13).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the new file's descriptor, or -1 with errno set. An unnamed file (O_TMPFILE) cannot be
+// reached by anyone else, and vanishes if the save is killed; name is left empty then, and on failure.
+int createTemporary(int folder, mode_t mode, QByteArray &name)
+{
+    const int unnamed = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Without support the call fails with EOPNOTSUPP, or with EISDIR on kernels before it.
+    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        name.clear();
+        return unnamed;
+    }
+    for (int attempt = 1;; ++attempt) {
+        name = temporaryName();
+        // Readable by the owner alone until it is complete.
+        const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST || attempt == MaxTempAttempts) {
+            name.clear();
+            return -1;
+        }
+    }
+}
+
+// Gives 0 or an errno value. The ACL travels as an extended attribute, too.
+int copyExtendedAttributes(const QByteArray &from, int to)
+{
+    for (;;) {
+        const ssize_t size = ::listxattr(from.constData(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? 0 : errno;
+        QByteArray names(size, '\0');
+        const ssize_t listed = ::listxattr(from.constData(), names.data(), size_t(size));
+        if (listed < 0 && errno == ERANGE)
+            continue;  // the list grew meanwhile
+        if (listed < 0)
+            return errno;
+        const QByteArrayList all = names.left(listed).split('\0');
+        // A new file takes an ACL from the folder's default one; the old file's own rules, or none, win.
+        if (!all.contains("system.posix_acl_access") && ::fremovexattr(to, "system.posix_acl_access") != 0
+            && errno != ENODATA && errno != ENOTSUP)
+            return errno;
+        for (const QByteArray &name : all) {
+            if (name.isEmpty())
+                continue;
+            const ssize_t valueSize = ::getxattr(from.constData(), name.constData(), nullptr, 0);
+            if (valueSize < 0)
+                return errno;
+            QByteArray value(valueSize, '\0');
+            const ssize_t got = ::getxattr(from.constData(), name.constData(), value.data(), size_t(valueSize));
+            if (got < 0)
+                return errno;
+            // Attributes the system keeps to itself (security.*, trusted.*) may refuse the saver;
+            // only the ones a user can set are a reason to stop.
+            if (::fsetxattr(to, name.constData(), value.constData(), size_t(got), 0) != 0
+                && !((errno == EPERM || errno == ENOTSUP) && !name.startsWith("user.")
+                     && !name.startsWith("system.posix_acl")))
+                return errno;
+        }
+        return 0;
+    }
+}
 
 } // namespace
 
@@ -44,14 +258,23 @@ struct TextFile::System
 {
     explicit System(const QString &fileName) : path(QFile::encodeName(fileName)) { }
 
-    const QByteArray path;
-    int fd = -1;
+    enum class Writing { Stream, Replace, InPlace };
 
-    // Writing through a temporary file; tempPath is empty when the target is written directly.
-    QByteArray targetPath;
-    QByteArray tempPath;
-    QByteArray dirPath;
-    std::optional<mode_t> targetMode;
+    const QByteArray path;
+    FileDescriptor file;
+
+    // Reading
+    bool pipe = false;
+    bool anyInput = false;
+    qint64 unread = 0;          // what may still be read before the input cannot fit in memory
+
+    // Writing
+    Writing writing = Writing::Stream;
+    FileDescriptor original;    // the file being replaced, if there is one
+    std::optional<mode_t> finalMode;
+    FileDescriptor folder;
+    QByteArray name;
+    QByteArray tempName;        // in folder; empty while the new file has no name
 };
 
 TextFile::TextFile(QString fileName) : fileName(std::move(fileName)), system(std::make_unique<System>(this->fileName))
@@ -65,91 +288,123 @@ TextFile::~TextFile()
 
 void TextFile::openForWriting()
 {
-    // Symbolic links are followed here rather than by the kernel: the link has
-    // to stay and the file it names is what gets replaced.
-    QByteArray target = system->path;
-    struct stat status;
-    bool exists = true;
-    for (int links = 0;; ++links) {
-        if (::lstat(target.constData(), &status) != 0) {
-            if (errno != ENOENT)
-                fail(Failure::Create, errno);
-            exists = false;
-            break;
-        }
-        if (!S_ISLNK(status.st_mode))
-            break;
-        if (links == MaxSymlinks)
-            fail(Failure::Create, ELOOP);
-        char link[PATH_MAX];
-        const ssize_t length = ::readlink(target.constData(), link, sizeof link);
-        if (length < 0)
-            fail(Failure::Create, errno);
-        if (length == sizeof link)
-            fail(Failure::Create, ENAMETOOLONG);
-        const QByteArray linked(link, length);
-        target = linked.startsWith('/') ? linked : target.left(target.lastIndexOf('/') + 1) + linked;
-    }
-    const QByteArray directory = target.left(target.lastIndexOf('/') + 1);
+    System &s = *system;
+    Target target;
+    if (const int error = resolve(s.path, target))
+        fail(Failure::Create, error);
+    const bool exists = target.existing.fd >= 0;
 
-    if (exists && S_ISDIR(status.st_mode))
-        fail(Failure::Create, EISDIR);
-
-    if (exists && !S_ISREG(status.st_mode)) {
-        // A device or a pipe cannot be replaced by a new file; it takes the bytes directly.
-        system->fd = ::open(target.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (system->fd < 0)
+    if (exists && !S_ISREG(target.status.st_mode)) {
+        // A device or a pipe takes the bytes directly. Opening a pipe that has no reader must not
+        // wait for one; once open, writes may wait for the reader.
+        s.file.reset(::open(descriptorPath(target.existing.fd).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+        if (s.file.fd < 0 || ::fcntl(s.file.fd, F_SETFL, ::fcntl(s.file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
             fail(Failure::Create, errno);
+        s.writing = System::Writing::Stream;
         return;
     }
-    // Replacing needs only a writable folder; a read-only file must still refuse, as it would
-    // refuse being overwritten.
-    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
-        fail(Failure::Create, errno);
-    for (int attempt = 1;; ++attempt) {
-        const QByteArray temp = directory + ".kelmora-"
-                + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
-        // 0666 lets the umask and a default ACL of the folder decide a new file's permissions.
-        system->fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (system->fd >= 0) {
-            system->tempPath = temp;
-            break;
-        }
-        if (errno != EEXIST || attempt == MaxTempAttempts)
+
+    const QString folderName = QFile::decodeName(target.folderPath);
+    bool inPlace = false;
+    if (exists) {
+        // The kernel decides whether the file may be written, as it would for writing it in place.
+        s.file.reset(::open(descriptorPath(target.existing.fd).constData(), O_WRONLY | O_CLOEXEC));
+        if (s.file.fd < 0)
             fail(Failure::Create, errno);
+        // A new file would split the hard links.
+        inPlace = target.status.st_nlink > 1;
+        if (!inPlace) {
+            FileDescriptor temp(createTemporary(target.folder.fd, 0600, s.tempName));
+            if (temp.fd < 0 && errno != EACCES && errno != EPERM)
+                fail(Failure::CreateInFolder, errno, folderName);
+            // A folder that refuses a new file, or a new file that cannot have the old owner and
+            // group, leaves writing in place.
+            inPlace = temp.fd < 0
+                    || ((target.status.st_uid != ::geteuid() || target.status.st_gid != ::getegid())
+                        && ::fchown(temp.fd, target.status.st_uid, target.status.st_gid) != 0);
+            if (!inPlace)
+                s.file.reset(temp.release());
+            else if (!s.tempName.isEmpty())
+                ::unlinkat(target.folder.fd, std::exchange(s.tempName, QByteArray()).constData(), 0);
+        }
+        s.original.reset(target.existing.release());
+        s.finalMode = target.status.st_mode & 07777;
+    } else {
+        // Unnamed, the new file is safe to create as any new file would be: the umask and the
+        // folder's default ACL decide. A named one is the owner's until complete.
+        s.file.reset(createTemporary(target.folder.fd, 0666, s.tempName));
+        if (s.file.fd < 0)
+            fail(Failure::CreateInFolder, errno, folderName);
+        if (!s.tempName.isEmpty())
+            s.finalMode = 0666 & ~currentUmask();
     }
-    system->targetPath = target;
-    system->dirPath = directory.isEmpty() ? QByteArray(".") : directory;
-    system->targetMode = exists ? std::optional<mode_t>(status.st_mode & 07777) : std::nullopt;
+    s.folder.reset(target.folder.release());
+    s.name = target.name;
+    if (inPlace) {
+        // The old contents go from here on, so there is nothing Cancel could keep.
+        progress.setCancellable(false);
+        if (::ftruncate(s.file.fd, 0) != 0)
+            fail(Failure::WriteInPlace, errno);
+        s.writing = System::Writing::InPlace;
+    } else {
+        s.writing = System::Writing::Replace;
+    }
 }
 
-void TextFile::openForReading()
+qint64 TextFile::openForReading()
 {
-    system->fd = ::open(system->path.constData(), O_RDONLY | O_CLOEXEC);
-    if (system->fd < 0)
+    System &s = *system;
+    // A pipe without a writer must not hold the window.
+    s.file.reset(::open(s.path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status;
+    if (s.file.fd < 0 || ::fstat(s.file.fd, &status) != 0)
         fail(Failure::Open, errno);
+    s.pipe = S_ISFIFO(status.st_mode);
+    s.anyInput = false;
+    // An endless input (/dev/zero) must end in an error, not in the system killing something.
+    s.unread = availableMemory();
+    if (!s.pipe && ::fcntl(s.file.fd, F_SETFL, ::fcntl(s.file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        fail(Failure::Open, errno);
+    return S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
 }
 
 qsizetype TextFile::readSome(char *data, qsizetype size)
 {
+    System &s = *system;
     ssize_t count;
     do {
-        count = ::read(system->fd, data, size_t(size));
+        count = ::read(s.file.fd, data, size_t(size));
     } while (count < 0 && errno == EINTR);
+    if (count < 0 && errno == EAGAIN) {
+        pollfd waiting { s.file.fd, POLLIN, 0 };
+        ::poll(&waiting, 1, PipeWaitMs);
+        return -1;
+    }
     if (count < 0)
         fail(Failure::Read, errno);
+    // A pipe nobody writes to reads as empty; that is no table, but a mistaken name.
+    if (count == 0 && s.pipe && !s.anyInput)
+        fail(Failure::Open, ENXIO);
+    s.anyInput = true;
+    s.unread -= count;
+    if (s.unread < 0)
+        fail(Failure::TooLarge, ENOMEM);
     return count;
 }
 
 void TextFile::writeAll(const char *data, qsizetype size)
 {
+    System &s = *system;
+    const Failure failure = s.writing == System::Writing::InPlace ? Failure::WriteInPlace : Failure::Write;
+    const std::optional<PipeSignalHeld> held =
+            s.writing == System::Writing::Stream ? std::make_optional<PipeSignalHeld>() : std::nullopt;
     while (size > 0) {
-        const ssize_t count = ::write(system->fd, data, size_t(size));
+        const ssize_t count = ::write(s.file.fd, data, size_t(size));
         if (count < 0 && errno == EINTR)
             continue;
         // A write that takes nothing would loop for ever; a full device is what causes it.
         if (count <= 0)
-            fail(Failure::Write, count < 0 ? errno : ENOSPC);
+            fail(failure, count < 0 ? errno : ENOSPC);
         data += count;
         size -= count;
     }
@@ -157,40 +412,101 @@ void TextFile::writeAll(const char *data, qsizetype size)
 
 void TextFile::commit()
 {
-    if (system->tempPath.isEmpty()) {
-        if (::close(std::exchange(system->fd, -1)) != 0)
+    System &s = *system;
+    switch (s.writing) {
+    case System::Writing::Stream:
+        if (::close(s.file.release()) != 0)
             fail(Failure::Save, errno);
         return;
+    case System::Writing::InPlace:
+        if (::fsync(s.file.fd) != 0 || ::close(s.file.release()) != 0)
+            fail(Failure::WriteInPlace, errno);
+        return;
+    case System::Writing::Replace:
+        break;
     }
-    if (::fsync(system->fd) != 0)
+    if (::fsync(s.file.fd) != 0)
         fail(Failure::Write, errno);
-    if (system->targetMode && ::fchmod(system->fd, *system->targetMode) != 0)
+    if (s.original.fd >= 0) {
+        if (const int error = copyExtendedAttributes(descriptorPath(s.original.fd), s.file.fd))
+            fail(Failure::Save, error);
+    }
+    // Set last: the ACL copied above carries a mask that the mode must agree with.
+    if (s.finalMode && ::fchmod(s.file.fd, *s.finalMode) != 0)
         fail(Failure::Save, errno);
-    // Opened before the rename so that a folder we cannot sync stops the save while the old file is intact.
-    const FileDescriptor directory(::open(system->dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.fd < 0)
+    if (s.tempName.isEmpty()) {
+        // The unnamed file gets a name only now, complete; a kill before this leaves nothing.
+        for (int attempt = 1;; ++attempt) {
+            const QByteArray name = temporaryName();
+            if (::linkat(AT_FDCWD, descriptorPath(s.file.fd).constData(), s.folder.fd, name.constData(),
+                         AT_SYMLINK_FOLLOW)
+                == 0) {
+                s.tempName = name;
+                break;
+            }
+            if (errno != EEXIST || attempt == MaxTempAttempts)
+                fail(Failure::Save, errno);
+        }
+    }
+    if (::close(s.file.release()) != 0)
         fail(Failure::Save, errno);
-    if (::close(std::exchange(system->fd, -1)) != 0)
+    if (::renameat(s.folder.fd, s.tempName.constData(), s.folder.fd, s.name.constData()) != 0)
         fail(Failure::Save, errno);
-    if (::rename(system->tempPath.constData(), system->targetPath.constData()) != 0)
-        fail(Failure::Save, errno);
-    system->tempPath.clear();
+    s.tempName.clear();
     // Some file systems cannot sync a folder (EINVAL); the file itself is synced and in place then.
-    if (::fsync(directory.fd) != 0 && errno != EINVAL)
-        fail(Failure::Save, errno);
+    if (::fsync(s.folder.fd) != 0 && errno != EINVAL)
+        fail(Failure::Unconfirmed, errno);
 }
 
 void TextFile::discard() noexcept
 {
-    if (system->fd >= 0)
-        ::close(system->fd);
-    system->fd = -1;
-    if (!system->tempPath.isEmpty())
-        ::unlink(system->tempPath.constData());
-    system->tempPath.clear();
+    System &s = *system;
+    s.file.reset();
+    s.original.reset();
+    if (!s.tempName.isEmpty())
+        ::unlinkat(s.folder.fd, s.tempName.constData(), 0);
+    s.tempName.clear();
+    s.folder.reset();
+    s.finalMode.reset();
 }
 
+const int TextFile::NoMemory = ENOMEM;
+
+// The window speaks Japanese in every locale, so the reasons people meet most are given in
+// Japanese too; the system's own text serves for the rest.
 QString TextFile::errorText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("ファイルまたはフォルダが見つかりません");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("アクセスが拒否されました");
+    case EISDIR:
+        return QStringLiteral("フォルダです");
+    case ENOTDIR:
+        return QStringLiteral("フォルダではありません");
+    case ENOSPC:
+        return QStringLiteral("ディスクに空きがありません");
+    case EROFS:
+        return QStringLiteral("読み取り専用のファイルシステムです");
+    case ENAMETOOLONG:
+        return QStringLiteral("ファイル名が長すぎます");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクが多すぎます");
+    case EMLINK:
+        return QStringLiteral("リンクが多すぎます");
+    case EIO:
+        return QStringLiteral("入出力エラーが起きました");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎます");
+    case ENOMEM:
+        return QStringLiteral("メモリが不足しています");
+    case ENXIO:
+        return QStringLiteral("パイプの相手がいません");
+    case EPIPE:
+        return QStringLiteral("パイプの相手が終了しました");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }

@@ -126,8 +126,10 @@ void TextFile::openForWriting()
         if (error != ERROR_FILE_NOT_FOUND)
             fail(Failure::Create, int(error));
     } else if (GetFileType(existing) != FILE_TYPE_DISK) {
-        // A device or a pipe cannot be replaced by a new file; it takes the bytes directly.
+        // A device or a pipe cannot be replaced by a new file; it takes the bytes directly,
+        // and what is written cannot be taken back.
         system->handle = existing;
+        progress.setCancellable(false);
         return;
     } else {
         if (GetFileAttributesW(system->path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -142,8 +144,9 @@ void TextFile::openForWriting()
     const OwnerOnly ownerOnly;
     SECURITY_ATTRIBUTES security { sizeof security, ownerOnly.descriptor, FALSE };
     for (int attempt = 1;; ++attempt) {
-        const std::wstring temp = directory + L".kelmora-"
-                + QString::number(QRandomGenerator::system()->generate64(), 16).toStdWString() + L".tmp";
+        const std::wstring temp = directory
+                + (TemporaryPrefix + QString::number(QRandomGenerator::system()->generate64(), 16) + ".tmp")
+                          .toStdWString();
         system->handle = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, ownerOnly.descriptor ? &security : nullptr,
                                      CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (system->handle != INVALID_HANDLE_VALUE) {
@@ -157,13 +160,17 @@ void TextFile::openForWriting()
     system->targetPath = target;
 }
 
-void TextFile::openForReading()
+qint64 TextFile::openForReading()
 {
     system->handle = CreateFileW(system->path.c_str(), GENERIC_READ,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (system->handle == INVALID_HANDLE_VALUE)
         fail(Failure::Open, int(GetLastError()));
+    LARGE_INTEGER size;
+    if (GetFileType(system->handle) != FILE_TYPE_DISK || !GetFileSizeEx(system->handle, &size))
+        return -1;
+    return size.QuadPart;
 }
 
 qsizetype TextFile::readSome(char *data, qsizetype size)
@@ -250,6 +257,8 @@ void TextFile::discard() noexcept
         DeleteFileW(system->tempPath.c_str());
     system->tempPath.clear();
 }
+
+const int TextFile::NoMemory = ERROR_NOT_ENOUGH_MEMORY;
 
 QString TextFile::errorText(int error)
 {

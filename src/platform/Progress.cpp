@@ -1,0 +1,69 @@
+#include "Progress.h"
+
+#include "Application.h"
+#include "Exceptions.h"
+
+#include <QProgressDialog>
+
+namespace {
+
+// Shorter operations finish before a window could even be read.
+constexpr qint64 ShowAfterMs = 500;
+// Often enough for the window to follow the mouse, rarely enough to cost nothing.
+constexpr qint64 EventsEveryMs = 30;
+// QProgressDialog counts in int; sizes do not fit, per mille does.
+constexpr int Steps = 1000;
+
+} // namespace
+
+Progress::Progress() = default;
+
+Progress::~Progress() = default;
+
+void Progress::start(const QString &text, qint64 size)
+{
+    finish();
+    label = text;
+    total = size;
+    cancellable = true;
+    started.start();
+}
+
+void Progress::setCancellable(bool on)
+{
+    cancellable = on;
+}
+
+void Progress::step(qint64 done)
+{
+    if (!started.isValid() || started.elapsed() < ShowAfterMs)
+        return;
+    if (!dialog) {
+        if (!Application)
+            return;
+        dialog = std::make_unique<QProgressDialog>(label, QString(), 0, total > 0 ? Steps : 0,
+                                                   QApplication::activeWindow());
+        dialog->setWindowTitle(Application->Title);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setAutoReset(false);
+        dialog->setAutoClose(false);
+        if (cancellable)
+            dialog->setCancelButtonText(QStringLiteral("キャンセル"));
+        dialog->show();
+    } else if (sinceEvents.isValid() && sinceEvents.elapsed() < EventsEveryMs) {
+        return;
+    }
+    if (total > 0)
+        dialog->setValue(int(qMin<qint64>(Steps, done * Steps / total)));
+    QCoreApplication::processEvents();
+    sinceEvents.start();
+    if (cancellable && dialog->wasCanceled())
+        throw EAbort();
+}
+
+void Progress::finish()
+{
+    dialog.reset();
+    started.invalidate();
+    sinceEvents.invalidate();
+}
