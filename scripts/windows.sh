@@ -72,13 +72,17 @@ build_qt() {
   rm -rf "$work"
 }
 
-# The cache holds one Qt, with a note of where it came from; another source replaces it.
+# The cache holds one Qt, with a note of where it came from; another origin replaces it.
 if [ -n "${KELMORA_QT_WINDOWS:-}" ]; then
-  source="archive $(sha256sum "$KELMORA_QT_WINDOWS" | cut -d' ' -f1)"
+  # An archive with a .sha256 file beside it must match it.
+  if [ -f "$KELMORA_QT_WINDOWS.sha256" ]; then
+    (cd "$(dirname "$KELMORA_QT_WINDOWS")" && sha256sum --check --quiet "$(basename "$KELMORA_QT_WINDOWS").sha256")
+  fi
+  origin="archive $(sha256sum "$KELMORA_QT_WINDOWS" | cut -d' ' -f1)"
 else
-  source="built from Debian's qt6-base $(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
+  origin="built from Debian's qt6-base $(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
 fi
-if [ "$(cat "$qt/source" 2>/dev/null)" != "$source" ]; then
+if [ "$(cat "$qt/origin" 2>/dev/null)" != "$origin" ]; then
   rm -rf "$qt"
   mkdir -p "$cache"
   if [ -n "${KELMORA_QT_WINDOWS:-}" ]; then
@@ -89,7 +93,7 @@ if [ "$(cat "$qt/source" 2>/dev/null)" != "$source" ]; then
     echo "building Qt $qt_version for Windows from Debian's source (35-45 minutes)" >&2
     build_qt
   fi
-  echo "$source" >"$qt.partial/source"
+  echo "$origin" >"$qt.partial/origin"
   mv "$qt.partial" "$qt"
 fi
 
