@@ -164,6 +164,7 @@ private slots:
     void temporaryFileIsHiddenAndTheOwnersAlone();
     void replacedFileKeepsItsAccessList();
     void newFileGetsWhatTheFolderGives();
+    void savesThroughASymbolicLink();
 };
 
 void TestTextFileWindows::keepsBytesExactly_data()
@@ -328,6 +329,27 @@ void TestTextFileWindows::newFileGetsWhatTheFolderGives()
                          "folder's inheritable entries", Continue);
     QCOMPARE(trusteesOf(path), trusteesOf(dir.filePath("made by another program.txt")));
     QVERIFY(!(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN));
+}
+
+void TestTextFileWindows::savesThroughASymbolicLink()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("data"));
+    QVERIFY(writeFile(dir.filePath("data/table.txt"), Previous));
+    // Windows lets only administrators and developer mode make links.
+    if (!CreateSymbolicLinkW(nativePath(dir.filePath("link.txt")).c_str(), L"data\\table.txt",
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        QSKIP(qPrintable(QStringLiteral("cannot make a symbolic link here: error %1").arg(GetLastError())));
+    // Wine 8 makes the link but does not show it as one.
+    const DWORD linkAttributes = attributesOf(dir.filePath("link.txt"));
+    if (linkAttributes == INVALID_FILE_ATTRIBUTES || !(linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        QSKIP("the link made here is not a reparse point");
+
+    save(dir.filePath("link.txt"), "new");
+
+    QVERIFY(attributesOf(dir.filePath("link.txt")) & FILE_ATTRIBUTE_REPARSE_POINT);
+    QCOMPARE(readFile(dir.filePath("data/table.txt")), QByteArray("new\r\n"));
+    QCOMPARE(namesIn(dir.filePath("data")), QStringList { "table.txt" });
 }
 
 QTEST_GUILESS_MAIN(TestTextFileWindows)

@@ -132,7 +132,8 @@ void TextFile::openForWriting()
         progress.setCancellable(false);
         return;
     } else {
-        if (GetFileAttributesW(system->path.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+        const DWORD attributes = GetFileAttributesW(system->path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
             target = finalPath(existing);
         const DWORD error = GetLastError();
         CloseHandle(existing);
