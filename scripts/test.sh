@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKELMORA_WERROR=ON >/dev/null
 cmake --build build-test -j 2
-QT_QPA_PLATFORM=offscreen ctest --test-dir build-test --output-on-failure
+ctest --test-dir build-test --output-on-failure

@@ -4,6 +4,7 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 #include "TextFile.h"
+#include "Version.h"
 
 #include <QList>
 
@@ -133,5 +134,5 @@ void TForm1::Exit1Click()
 
 void TForm1::V1Click()
 {
-    ShowMessage(QStringLiteral("Kelmora(Yahoo!Auctions用)\u30001.00"));
+    ShowMessage(QStringLiteral("Kelmora(Yahoo!Auctions用)\u3000" KELMORA_VERSION));
 }

@@ -13,9 +13,8 @@ namespace {
 
 constexpr char16_t Replacement = u'\uFFFD';
 
-// Converts one byte sequence with glibc's CP932 converter, the maintained copy of
-// Microsoft's table. Returns the single BMP character it stands for, or U+FFFD.
-// Sets isLead when the sequence is the start of a longer one.
+// Converts one byte sequence. Returns the single BMP character it stands for, or
+// U+FFFD. Sets isLead when the sequence is the start of a longer one.
 char16_t decodeWithIconv(iconv_t cd, const char *bytes, size_t size, bool *isLead = nullptr)
 {
     char *in = const_cast<char *>(bytes);
@@ -52,9 +51,8 @@ void decodeRow(iconv_t cd, char lead, char16_t *row)
         const bool stopped = iconv(cd, &in, &inLeft, &out, &outLeft) == size_t(-1);
         const int converted = int(sizeof output - outLeft) / 4;
         // Every defined pair is one BMP character, so output and pairs stay in step.
-        if ((in - input) % 2 != 0 || (in - input) / 2 != pair + converted)
-            {
-            std::fputs("glibc's CP932 converter decoded a pair into other than one character\\n", stderr);
+        if ((in - input) % 2 != 0 || (in - input) / 2 != pair + converted) {
+            std::fputs("glibc's CP932 converter decoded a pair into other than one character\n", stderr);
             std::exit(1);
         }
         for (int i = 0; i < converted; ++i)

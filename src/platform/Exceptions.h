@@ -19,7 +19,7 @@ private:
     const QByteArray utf8;
 };
 
-// A file operation failed; ErrorCode is the OS error number (errno).
+// A file operation failed; ErrorCode is the OS error number (errno; GetLastError() on Windows).
 class EInOutError : public Exception
 {
 public:

@@ -2,51 +2,11 @@
 
 #include "Exceptions.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
 
 namespace {
-
-// The window speaks Japanese in every locale, so the reasons people meet most are given in
-// Japanese too; the system's own text serves for the rest.
-QString reason(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return QStringLiteral("ファイルまたはフォルダが見つかりません");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("アクセスが拒否されました");
-    case EISDIR:
-        return QStringLiteral("フォルダです");
-    case ENOTDIR:
-        return QStringLiteral("フォルダではありません");
-    case ENOSPC:
-        return QStringLiteral("ディスクに空きがありません");
-    case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです");
-    case ENAMETOOLONG:
-        return QStringLiteral("ファイル名が長すぎます");
-    case ELOOP:
-        return QStringLiteral("シンボリックリンクが多すぎます");
-    case EMLINK:
-        return QStringLiteral("リンクが多すぎます");
-    case EIO:
-        return QStringLiteral("入出力エラーが起きました");
-    case EFBIG:
-        return QStringLiteral("ファイルが大きすぎます");
-    case ENOMEM:
-        return QStringLiteral("メモリが不足しています");
-    case ENXIO:
-        return QStringLiteral("パイプの相手がいません");
-    case EPIPE:
-        return QStringLiteral("パイプの相手が終了しました");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
 
 // QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
 // in place, which for a field spanning many pieces saves copying it over and over.
@@ -116,7 +76,7 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
             else
                 appendPiece(field, from, to - from);
         } catch (const std::bad_alloc &) {
-            fail(Failure::TooLarge, ENOMEM);
+            fail(Failure::TooLarge, NoMemory);
         }
     };
     for (;;) {
@@ -197,7 +157,7 @@ void TextFile::close()
                                 "システムが確認できませんでした: %2");
         break;
     }
-    format = format.arg(fileName, reason(error));
+    format = format.arg(fileName, errorText(error));
     throw EInOutError(error, failure == Failure::CreateInFolder ? format.arg(folder) : format);
 }
 

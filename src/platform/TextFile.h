@@ -65,7 +65,8 @@ private:
     };
     enum class Mode { Closed, Reading, Writing };
 
-    // error is an errno value on every system; folder is named for CreateInFolder.
+    // error is the system's error code (errno; GetLastError() on Windows), put in
+    // words by errorText(); folder is named for CreateInFolder.
     [[noreturn]] void fail(Failure failure, int error, const QString &folder = QString());
     void abandon() noexcept;
     void prepareBuffer();
@@ -83,6 +84,8 @@ private:
     void writeAll(const char *data, qsizetype size);
     void commit();                        // every written byte on disk and in place of the target
     void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
+    static QString errorText(int error);  // the words for an error code
+    static const int NoMemory;            // the error code for memory running out
 
     const QString fileName;
     const std::unique_ptr<System> system;

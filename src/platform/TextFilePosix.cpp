@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -467,4 +468,45 @@ void TextFile::discard() noexcept
     s.tempName.clear();
     s.folder.reset();
     s.finalMode.reset();
+}
+
+const int TextFile::NoMemory = ENOMEM;
+
+// The window speaks Japanese in every locale, so the reasons people meet most are given in
+// Japanese too; the system's own text serves for the rest.
+QString TextFile::errorText(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("ファイルまたはフォルダが見つかりません");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("アクセスが拒否されました");
+    case EISDIR:
+        return QStringLiteral("フォルダです");
+    case ENOTDIR:
+        return QStringLiteral("フォルダではありません");
+    case ENOSPC:
+        return QStringLiteral("ディスクに空きがありません");
+    case EROFS:
+        return QStringLiteral("読み取り専用のファイルシステムです");
+    case ENAMETOOLONG:
+        return QStringLiteral("ファイル名が長すぎます");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクが多すぎます");
+    case EMLINK:
+        return QStringLiteral("リンクが多すぎます");
+    case EIO:
+        return QStringLiteral("入出力エラーが起きました");
+    case EFBIG:
+        return QStringLiteral("ファイルが大きすぎます");
+    case ENOMEM:
+        return QStringLiteral("メモリが不足しています");
+    case ENXIO:
+        return QStringLiteral("パイプの相手がいません");
+    case EPIPE:
+        return QStringLiteral("パイプの相手が終了しました");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
