@@ -342,6 +342,11 @@ private slots:
         QFETCH(bool, named);
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, firstCell);
+#ifdef Q_OS_WIN
+        // A Windows program reads its command line from the system, not from main's arguments.
+        if (named)
+            QSKIP("the test cannot give a Windows program a command line");
+#endif
         QTemporaryDir dir;
         const QString path = dir.filePath("sales.txt");
         if (!content.isNull())

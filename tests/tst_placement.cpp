@@ -4,6 +4,7 @@
 #include "Form.h"
 #include "Unit1.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QTest>
@@ -114,8 +115,9 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // The offscreen platform's screens and window frames, set before it starts.
-    QTemporaryFile config;
+    // The offscreen platform's screens and window frames, set before it starts. The name is
+    // given relative, as a colon (C:) would end it among the platform's options.
+    QTemporaryFile config(QStringLiteral("tst_placement-XXXXXX.json"));
     if (!config.open())
         return 1;
     const auto screen = [](const char *name, const QRect &rect) {
@@ -130,7 +132,8 @@ int main(int argc, char *argv[])
                      .arg(screen("large", large), screen("small", small))
                      .toUtf8());
     config.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
+    const QString configName = QDir::current().relativeFilePath(config.fileName());
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configName.toLocal8Bit());
     TApplication app(argc, argv);
     TestPlacement test;
     return QTest::qExec(&test, argc, argv);
