@@ -11,8 +11,8 @@ TApplication *Application = nullptr;
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("kelmora"));
-    setDesktopFileName(QStringLiteral("kelmora"));
+    // The desktop entry is named after the executable, as Qt names the application by default.
+    setDesktopFileName(applicationName());
     // Qt's own texts (the file dialogs, the entry box's menu) in the user's language.
     auto *translator = new QTranslator(this);
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
