@@ -48,6 +48,15 @@ QString reason(int error)
     }
 }
 
+// QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
+// in place, which for a field spanning many pieces saves copying it over and over.
+void appendPiece(QByteArray &field, const char *piece, qsizetype size)
+{
+    const qsizetype oldSize = field.size();
+    field.resize(oldSize + size);
+    std::memcpy(field.data() + oldSize, piece, size_t(size));
+}
+
 } // namespace
 
 void TextFile::rewrite()
@@ -62,8 +71,8 @@ void TextFile::rewrite()
 void TextFile::reset()
 {
     abandon();
-    inputSize = openForReading();
-    progress.start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), inputSize);
+    const qint64 size = openForReading();
+    progress.start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), size);
     mode = Mode::Reading;
     inputEnded = false;
     skipLineFeed = false;
@@ -99,10 +108,16 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
     QByteArrayList fields;
     fields.reserve(maxFields);
     QByteArray field;
+    // A field that fits in one piece gets exactly its size; only a longer one grows.
     const auto take = [this, &field](const char *from, const char *to) {
-        const qsizetype size = field.size();
-        grow(field, size + (to - from));
-        std::memcpy(field.data() + size, from, size_t(to - from));
+        try {
+            if (field.isEmpty())
+                field = QByteArray(from, to - from);
+            else
+                appendPiece(field, from, to - from);
+        } catch (const std::bad_alloc &) {
+            fail(Failure::TooLarge, ENOMEM);
+        }
     };
     for (;;) {
         if (begin == end && !fill())
@@ -129,9 +144,6 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
             skipLineFeed = true;
             break;
         }
-        // A field that has filled a piece is likely to go on: the rest is read straight into it.
-        if (field.size() >= bufferSize)
-            readRest(field, fields.size() < maxFields - 1 ? separator : '\r');
     }
     fields.append(std::move(field));
     // A field grown from several pieces has room to spare; the table keeps its fields.
@@ -210,73 +222,18 @@ void TextFile::prepareBuffer()
 // Fetches the next piece of input; false once the input has ended.
 bool TextFile::fill()
 {
-    begin = 0;
-    end = readPiece(buffer.get(), bufferSize);
-    return end > 0;
-}
-
-// Reads at most size bytes to data and gives how many of them are input, which 0x1A ends.
-qsizetype TextFile::readPiece(char *data, qsizetype size)
-{
     if (inputEnded)
-        return 0;
+        return false;
     qsizetype count;
-    while ((count = readSome(data, size)) < 0)
+    while ((count = readSome(buffer.get(), bufferSize)) < 0)
         progress.step(done);
     done += count;
     progress.step(done);
-    const auto endMark = static_cast<const char *>(std::memchr(data, 0x1A, size_t(count)));
+    const auto endMark = static_cast<const char *>(std::memchr(buffer.get(), 0x1A, size_t(count)));
+    begin = 0;
+    end = endMark ? endMark - buffer.get() : count;
     inputEnded = endMark || count == 0;
-    return endMark ? endMark - data : count;
-}
-
-// A field that fits in one piece gets exactly its size; only a longer one grows, and through
-// resize(), which lets realloc() grow it in place: QByteArray::append() would move it to a new
-// block, copying it over and over.
-void TextFile::grow(QByteArray &field, qsizetype size)
-{
-    try {
-        if (field.isEmpty())
-            field = QByteArray(size, Qt::Uninitialized);
-        else
-            field.resize(size);
-    } catch (const std::bad_alloc &) {
-        fail(Failure::TooLarge, ENOMEM);
-    }
-}
-
-// Reads the input on into field up to the next CR or stop, so that a long field is not copied
-// out of the buffer; that byte and what follows it go to the buffer, which must be empty.
-void TextFile::readRest(QByteArray &field, char stop)
-{
-    Q_ASSERT(begin == end);
-    // Room for the rest of the input at once, as realloc() copies a field it cannot grow in place;
-    // pages never written take no memory, and squeeze() gives back what the field did not use.
-    // Without that room (no size known, or no address space) the field grows step by step.
-    if (inputSize > done) {
-        try {
-            field.reserve(field.size() + (inputSize - done) + bufferSize);
-        } catch (const std::bad_alloc &) {
-        }
-    }
-    while (!inputEnded) {
-        const qsizetype size = field.size();
-        grow(field, size + bufferSize);
-        char *const piece = field.data() + size;
-        const qsizetype count = readPiece(piece, bufferSize);
-        const auto cr = static_cast<const char *>(std::memchr(piece, '\r', size_t(count)));
-        const char *const lineEnd = cr ? cr : piece + count;
-        const auto found = static_cast<const char *>(std::memchr(piece, stop, size_t(lineEnd - piece)));
-        const char *const fieldEnd = found ? found : cr;
-        if (fieldEnd) {
-            begin = 0;
-            end = piece + count - fieldEnd;
-            std::memcpy(buffer.get(), fieldEnd, size_t(end));
-            field.resize(fieldEnd - field.data());
-            return;
-        }
-        field.resize(size + count);
-    }
+    return end > 0;
 }
 
 void TextFile::flush()

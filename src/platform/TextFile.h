@@ -45,8 +45,7 @@ public:
     void writeLineEnd();                  // CR LF
     // The next line cut at its first maxFields - 1 separators; a line with fewer
     // gives fewer fields; the end of the input gives one empty field. Fields are
-    // filled straight from the buffer, and the rest of a field longer than a piece
-    // straight from the file, so a long line is never held twice.
+    // filled straight from the buffer, so a long line is never held twice.
     QByteArrayList readLine(char separator, qsizetype maxFields);
     void close();                         // after rewrite: every byte on disk and put in place
 
@@ -71,9 +70,6 @@ private:
     void abandon() noexcept;
     void prepareBuffer();
     bool fill();
-    qsizetype readPiece(char *data, qsizetype size);
-    void grow(QByteArray &field, qsizetype size);
-    void readRest(QByteArray &field, char stop);
     void flush();
     void writePieces(const char *data, qsizetype size);
 
@@ -93,7 +89,6 @@ private:
     Mode mode = Mode::Closed;
     Progress progress;
     qint64 done = 0;                      // bytes read or written, for progress
-    qint64 inputSize = -1;                // as openForReading() gave it
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;
