@@ -261,7 +261,9 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    TApplication app(argc, argv);
+    // The data folder is not a file for the window to open when it shows.
+    int appArgc = 1;
+    TApplication app(appArgc, argv);
     Application->Title = QStringLiteral("Kelmora");
     Application->CreateForm(Form1);
     Form1->show();

@@ -31,8 +31,8 @@ void TextFile::rewrite()
 void TextFile::reset()
 {
     abandon();
-    const qint64 size = openForReading();
-    progress.start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), size);
+    inputSize = openForReading();
+    progress.start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), inputSize);
     mode = Mode::Reading;
     inputEnded = false;
     skipLineFeed = false;
@@ -103,6 +103,15 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
             ++begin;
             skipLineFeed = true;
             break;
+        }
+        // A field that has filled a piece is likely to go on: room for the rest of the input at
+        // once, as realloc() copies a field it cannot grow in place. Pages never written take no
+        // memory, squeeze() gives back the rest, and without the room the field grows step by step.
+        if (field.size() >= bufferSize && field.capacity() - field.size() < bufferSize && inputSize > done) {
+            try {
+                field.reserve(field.size() + (inputSize - done));
+            } catch (const std::bad_alloc &) {
+            }
         }
     }
     fields.append(std::move(field));

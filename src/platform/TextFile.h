@@ -92,6 +92,7 @@ private:
     Mode mode = Mode::Closed;
     Progress progress;
     qint64 done = 0;                      // bytes read or written, for progress
+    qint64 inputSize = -1;                // as openForReading() gave it
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;
