@@ -8,6 +8,8 @@
 #   peers     the programs bench-peers.sh compares Kelmora with
 #   package   making and checking the Debian package
 #   icons     rendering the icons from the drawing
+#   windows   cross-building kelmora.exe and testing it under Wine
+#   qt-source building Qt for Windows from Debian's source
 # A quick no-op when everything is already there.
 set -euo pipefail
 
@@ -21,6 +23,14 @@ declare -A groups=(
   [peers]="libreoffice-calc-nogui visidata"
   [package]="dpkg-dev file gzip desktop-file-utils appstream lintian"
   [icons]="librsvg2-bin imagemagick"
+  # The cross compilers, the Linux Qt's host tools (moc, rcc) and its Japanese translations,
+  # the packages whose copyright files hold the licence texts of what kelmora.exe contains,
+  # and what windows-test.sh runs the program with: Wine on a virtual screen.
+  [windows]="cmake ninja-build ccache g++ git g++-mingw-w64-x86-64-posix mingw-w64-tools
+             qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+             libfreetype6 libharfbuzz0b libpcre2-16-0 zlib1g libpng16-16 libjpeg62-turbo xz-utils zip
+             wine wine64 xvfb xauth openbox xdotool imagemagick fonts-noto-cjk locales"
+  [qt-source]="dpkg-dev"
 )
 
 packages=()

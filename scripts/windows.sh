@@ -19,30 +19,13 @@ toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-install_packages() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-
-# The cross compilers, the Linux Qt's host tools (moc, rcc) and its Japanese
-# translations, the packages whose copyright files hold the licence texts, and
-# what scripts/windows-test.sh runs the program with: Wine on a virtual screen.
-install_packages cmake ninja-build ccache g++ git g++-mingw-w64-x86-64-posix mingw-w64-tools \
-  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n \
-  libfreetype6 libharfbuzz0b libpcre2-16-0 zlib1g libpng16-16 libjpeg62-turbo \
-  xz-utils zip \
-  wine wine64 xvfb xauth openbox xdotool imagemagick fonts-noto-cjk locales
+scripts/install-deps.sh windows
 
 # Debian's qt6-base source, the version of the installed host tools, built by
 # the recipe in ../shared/windows/README.md's terms: static, release, Qt's own
 # copies of the image and font libraries, no OpenGL, D-Bus, ICU, SQL or network.
 build_qt() {
-  install_packages dpkg-dev
+  scripts/install-deps.sh qt-source
   local version
   version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
   if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package: qt6-base'; then
