@@ -18,7 +18,9 @@ int main(int argc, char *argv[])
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
+    // The files are this driver's to load and save, not the window's to open when it shows.
+    int appArgc = 1;
+    TApplication app(appArgc, argv);
     Application->Title = QStringLiteral("Kelmora");
     Application->CreateForm(Form1);
     QElapsedTimer step;
