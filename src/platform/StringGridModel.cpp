@@ -12,8 +12,22 @@ constexpr qsizetype shownBytes = 256;
 
 // What a cell shows: only as much of its text as a cell can ever display, so
 // that drawing a cell never decodes megabytes.
-QString displayText(const QByteArray &cellText);
+QString displayText(const QByteArray &cellText)
+{
+    const bool cut = cellText.size() > shownBytes;
+    QString text = CodePage932::toShown(QByteArrayView(cellText).first(std::min(cellText.size(), shownBytes)));
+    // A cut may split a double-byte character; its lead byte decodes as U+FFFD.
+    if (cut && text.endsWith(QChar::ReplacementCharacter))
+        text.chop(1);
+    // A cell is drawn on one line.
+    for (QChar &ch : text) {
+        if (ch == u'\r' || ch == u'\n' || ch == u'\t')
+            ch = u' ';
+    }
+    return text;
 }
+
+} // namespace
 
 StringGridModel::StringGridModel(int colCount, int rowCount, QObject *parent)
     : QAbstractTableModel(parent), colCount(colCount), rowCount_(rowCount),
@@ -74,22 +88,3 @@ Qt::ItemFlags StringGridModel::flags(const QModelIndex &item) const
 {
     return item.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
-
-namespace {
-
-QString displayText(const QByteArray &cellText)
-{
-    const bool cut = cellText.size() > shownBytes;
-    QString text = CodePage932::toShown(QByteArrayView(cellText).first(std::min(cellText.size(), shownBytes)));
-    // A cut may split a double-byte character; its lead byte decodes as U+FFFD.
-    if (cut && text.endsWith(QChar::ReplacementCharacter))
-        text.chop(1);
-    // A cell is drawn on one line.
-    for (QChar &ch : text) {
-        if (ch == u'\r' || ch == u'\n' || ch == u'\t')
-            ch = u' ';
-    }
-    return text;
-}
-
-} // namespace
