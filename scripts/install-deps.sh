@@ -10,6 +10,7 @@
 #   icons     rendering the icons from the drawing
 #   windows   cross-building kelmora.exe and testing it under Wine
 #   qt-source building Qt for Windows from Debian's source
+#   fresh     making a fresh Debian 12 system to prove the README's commands in
 # A quick no-op when everything is already there.
 set -euo pipefail
 
@@ -31,38 +32,51 @@ declare -A groups=(
              libfreetype6 libharfbuzz0b libpcre2-16-0 zlib1g libpng16-16 libjpeg62-turbo xz-utils zip
              wine wine64 xvfb xauth openbox xdotool imagemagick fonts-noto-cjk locales"
   [qt-source]="dpkg-dev"
+  [fresh]="mmdebstrap git"
 )
 
 packages=()
 for group in "${@:-build}"; do
   [ -v "groups[$group]" ] || { echo "install-deps.sh: unknown purpose '$group' (known: ${!groups[*]})" >&2; exit 2; }
-  read -ra listed <<<"${groups[$group]}"
+  # A list may run over several lines: read up to the end, not the first line break.
+  read -r -d '' -a listed <<<"${groups[$group]}" || true
   packages+=("${listed[@]}")
 done
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
+# The listed packages that are not installed.
+not_installed() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+mapfile -t missing < <(not_installed | sort -u)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-install=(env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}")
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null; then
-  as_root=(sudo)
-else
+# What to run as root where this script cannot get there itself. No su: root's
+# password is locked on many desktops.
+advise() {
   cat >&2 <<MESSAGE
 These Debian packages are missing: ${missing[*]}
-Installing them needs root, and sudo is not installed. Either install them as root:
+Installing them needs root. Run this as root (with sudo, pkexec or a root shell, whichever
+this system has), then run this command again:
 
-  su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'
-
-or install sudo once (su -c 'apt-get install -y sudo && adduser $(id -un) sudo', then log in
-again), and run this command again.
+  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}
 MESSAGE
   exit 1
+}
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || advise
+  as_root=(sudo)
 fi
 echo "Installing: ${missing[*]}" >&2
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" "${install[@]}"
+"${as_root[@]}" apt-get update -qq || advise
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}"
+
+mapfile -t missing < <(not_installed | sort -u)
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps.sh: still not installed after apt-get: ${missing[*]}" >&2
+  exit 1
+fi

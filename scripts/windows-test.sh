@@ -54,14 +54,12 @@ await() {
   return 1
 }
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
+source scripts/virtual-screen.sh
+start_virtual_screen 1024x768
 await xdotool getmouselocation
 openbox >/dev/null 2>&1 &
 openbox=$!
-trap 'kill $openbox $xvfb 2>/dev/null || true; wineserver --kill 2>/dev/null || true' EXIT
+trap 'kill $openbox $virtual_screen 2>/dev/null || true; wineserver --kill 2>/dev/null || true' EXIT
 sleep 1
 active_is() { [ "$(xdotool getactivewindow)" = "$1" ]; }
 active_is_not() { [ "$(xdotool getactivewindow)" != "$1" ]; }
