@@ -24,6 +24,26 @@ rm -rf "$WINEPREFIX"
 LANG=C.UTF-8 wineboot --init >/dev/null 2>&1
 wineserver --wait
 
+# Waits up to 60 seconds until the given command succeeds.
+await() {
+  local i
+  for ((i = 0; i < 300; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  echo "timed out waiting for: $*" >&2
+  return 1
+}
+
+# A virtual screen with a window manager, for the smoke run and for the tests
+# that draw with Windows' own platform.
+source scripts/virtual-screen.sh
+start_virtual_screen 1024x768
+await xdotool getmouselocation
+openbox >/dev/null 2>&1 &
+openbox=$!
+trap 'kill $openbox $virtual_screen 2>/dev/null || true; wineserver --kill 2>/dev/null || true' EXIT
+
 cmake --build "$build" --parallel 2
 LANG=C.UTF-8 ctest --test-dir "$build" --output-on-failure
 
@@ -43,24 +63,6 @@ sed -i 's/$/\r/' "$smoke/table.txt"
 cp "$smoke/table.txt" "$smoke/linux/table.txt"
 cp "$smoke/table.txt" "$smoke/windows/table.txt"
 
-# Waits up to 60 seconds until the given command succeeds.
-await() {
-  local i
-  for ((i = 0; i < 300; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  echo "timed out waiting for: $*" >&2
-  return 1
-}
-
-source scripts/virtual-screen.sh
-start_virtual_screen 1024x768
-await xdotool getmouselocation
-openbox >/dev/null 2>&1 &
-openbox=$!
-trap 'kill $openbox $virtual_screen 2>/dev/null || true; wineserver --kill 2>/dev/null || true' EXIT
-sleep 1
 active_is() { [ "$(xdotool getactivewindow)" = "$1" ]; }
 active_is_not() { [ "$(xdotool getactivewindow)" != "$1" ]; }
 
