@@ -235,6 +235,17 @@ bool failSystemCalls(std::initializer_list<sock_filter> filter)
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Makes every call of one system call fail with error.
+bool failSystemCall(int call, int error)
+{
+    return failSystemCalls({
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __u32(call), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | __u32(error)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    });
+}
+
 // Runs an action in a child process, as the user nobody if asked (root ignores permission bits),
 // within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw
 // (MessageMissesName when its message does not hold named), Cancelled for EAbort, 0 when nothing
@@ -334,7 +345,11 @@ private slots:
     void cancelledSaveKeepsThePreviousFile();
     void cancelShowsNoErrorBox();
     void unconfirmedSaveSaysItSaved();
-    void failedSaveInPlaceSaysTheOldContentsAreGone();
+    void failedSaveInPlaceSaysWhatBecameOfTheOldContents_data();
+    void failedSaveInPlaceSaysWhatBecameOfTheOldContents();
+    void messageNamesTheFileAsItIs_data();
+    void messageNamesTheFileAsItIs();
+    void fileLargerThanMemoryIsRefusedUnread();
     void failedLoadLeavesTheTable_data();
     void failedLoadLeavesTheTable();
 };
@@ -1013,8 +1028,25 @@ void TestTextFile::unconfirmedSaveSaysItSaved()
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
 }
 
-void TestTextFile::failedSaveInPlaceSaysTheOldContentsAreGone()
+void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
 {
+    QTest::addColumn<QString>("stop");  // "file size limit" or "no truncation"
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QByteArray>("left");
+
+    QTest::newRow("stopped part-way: the old contents are gone")
+            << "file size limit" << EFBIG << "元の内容は失われました" << longText(1000).left(100);
+    QTest::newRow("not emptied: the old contents are kept")
+            << "no truncation" << EIO << "元の内容はそのままです" << QByteArray("old\r\n");
+}
+
+void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
+{
+    QFETCH(QString, stop);
+    QFETCH(int, error);
+    QFETCH(QString, said);
+    QFETCH(QByteArray, left);
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
     QVERIFY(writeFile(path, "old\r\n"));
@@ -1023,16 +1055,70 @@ void TestTextFile::failedSaveInPlaceSaysTheOldContentsAreGone()
 
     const int outcome = outcomeInChild(
             [&] {
-                // Writing stops part-way: the process may not make a file bigger than this.
-                const rlimit limit { 100, 100 };
-                std::signal(SIGXFSZ, SIG_IGN);
-                ::setrlimit(RLIMIT_FSIZE, &limit);
+                if (stop == "file size limit") {
+                    // The process may not make a file bigger than this.
+                    const rlimit limit { 100, 100 };
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                } else if (!failSystemCall(__NR_ftruncate, EIO)) {
+                    throw EInOutError(CannotFilter, QString());
+                }
                 save(path, { longText(1000) });
             },
-            false, QStringLiteral("元の内容は失われました"));
+            false, said);
 
-    QCOMPARE(outcome, EFBIG);
-    QCOMPARE(readFile(path), longText(1000).left(100));
+    QCOMPARE(outcome, error);
+    QCOMPARE(readFile(path), left);
+}
+
+void TestTextFile::messageNamesTheFileAsItIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("%1 in the name") << "sales%1.txt";
+    QTest::newRow("%2 in the name") << "sales%2.txt";
+    QTest::newRow("%3 in the name, the folder's place in the message") << "sales%3.txt";
+}
+
+void TestTextFile::messageNamesTheFileAsItIs()
+{
+    QFETCH(QString, name);
+    if (::getuid() != 0)
+        QSKIP("acting as another user needs root");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    QVERIFY(QDir(dir.path()).mkdir("folder"));
+    const QString folder = dir.filePath("folder");
+    const auto restoreFolder = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QString path = folder + '/' + name;
+
+    // The folder refuses the new file: the message names the file and the folder.
+    QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, true, '"' + path + '"'), EACCES);
+    QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, true, '"' + folder + '"'), EACCES);
+}
+
+void TestTextFile::fileLargerThanMemoryIsRefusedUnread()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Sparse: it takes no room on the disk.
+    QVERIFY(file.resize(qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE) + 1));
+    file.close();
+
+    const int outcome = outcomeInChild(
+            [&] {
+                // Reading it would fail differently.
+                if (!failSystemCall(__NR_read, EIO))
+                    throw EInOutError(CannotFilter, QString());
+                TextFile table(path);
+                table.reset();
+                table.readLine(',', 7);
+            },
+            false, QStringLiteral("大きすぎて"));
+
+    QCOMPARE(outcome, ENOMEM);
 }
 
 void TestTextFile::failedLoadLeavesTheTable_data()

@@ -147,6 +147,9 @@ void TextFile::close()
     case Failure::Write:
         format = QStringLiteral("ファイル \"%1\" に書き込めません: %2");
         break;
+    case Failure::EmptyInPlace:
+        format = QStringLiteral("ファイル \"%1\" を書き換えられません: %2\n\n元の内容はそのままです。");
+        break;
     case Failure::WriteInPlace:
         format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
                                 "このファイルは直接書き換えていたため、元の内容は失われました。"
@@ -166,8 +169,10 @@ void TextFile::close()
                                 "システムが確認できませんでした: %2");
         break;
     }
-    format = format.arg(fileName, errorText(error));
-    throw EInOutError(error, failure == Failure::CreateInFolder ? format.arg(folder) : format);
+    // In one pass, so that a name holding "%3" is not taken for the folder's place.
+    const QString reason = errorText(error);
+    throw EInOutError(error, failure == Failure::CreateInFolder ? format.arg(fileName, reason, folder)
+                                                                : format.arg(fileName, reason));
 }
 
 void TextFile::abandon() noexcept

@@ -57,6 +57,7 @@ private:
         Create,
         CreateInFolder,  // the folder refused the new file
         Write,
+        EmptyInPlace,    // the target could not be emptied for writing in place: it is as it was
         WriteInPlace,    // the target was being written in place: its old contents are gone
         Read,
         TooLarge,        // the input does not fit in memory

@@ -344,7 +344,7 @@ void TextFile::openForWriting()
         // The old contents go from here on, so there is nothing Cancel could keep.
         progress.setCancellable(false);
         if (::ftruncate(s.file.fd, 0) != 0)
-            fail(Failure::WriteInPlace, errno);
+            fail(Failure::EmptyInPlace, errno);
         s.writing = System::Writing::InPlace;
     } else {
         s.writing = System::Writing::Replace;
@@ -361,8 +361,11 @@ qint64 TextFile::openForReading()
         fail(Failure::Open, errno);
     s.pipe = S_ISFIFO(status.st_mode);
     s.anyInput = false;
-    // An endless input (/dev/zero) must end in an error, not in the system killing something.
+    // An endless input (/dev/zero) must end in an error, not in the system killing something;
+    // a file too large for memory is known to be so before anything is read.
     s.unread = availableMemory();
+    if (S_ISREG(status.st_mode) && status.st_size > s.unread)
+        fail(Failure::TooLarge, ENOMEM);
     if (!s.pipe && ::fcntl(s.file.fd, F_SETFL, ::fcntl(s.file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
         fail(Failure::Open, errno);
     return S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
