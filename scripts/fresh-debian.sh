@@ -109,7 +109,8 @@ step() {
   local name=$1 start=$SECONDS
   shift
   if "$@" >"$logs/$name.log" 2>&1; then
-    echo "$name: $((SECONDS - start)) s"
+    # apt keeps what it downloads: the total so far.
+    echo "$name: $((SECONDS - start)) s (packages downloaded so far: $(du -sm "$root/var/cache/apt/archives" | cut -f1) MB)"
   else
     echo "$name: FAILED after $((SECONDS - start)) s; the end of $logs/$name.log:"
     tail -n 60 "$logs/$name.log"

@@ -344,6 +344,7 @@ private slots:
     void unfinishedSaveIsNeitherVisibleNorLeftBehind();
     void cancelledSaveKeepsThePreviousFile();
     void cancelShowsNoErrorBox();
+    void saveToAStalledPipeCanBeCancelled();
     void unconfirmedSaveSaysItSaved();
     void failedSaveInPlaceSaysWhatBecameOfTheOldContents_data();
     void failedSaveInPlaceSaysWhatBecameOfTheOldContents();
@@ -973,6 +974,30 @@ void TestTextFile::cancelledSaveKeepsThePreviousFile()
 
     QCOMPARE(outcome, Cancelled);
     QCOMPARE(snapshot(dir.path()), before);
+}
+
+void TestTextFile::saveToAStalledPipeCanBeCancelled()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("fifo");
+    const QByteArray nativePath = QFile::encodeName(path);
+    QCOMPARE(::mkfifo(nativePath.constData(), 0666), 0);
+    // A reader that never reads: once the pipe is full, a write would wait for ever.
+    const int reader = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    // Bounded: if the save never offers Cancel, the reader goes after a while.
+    std::promise<void> saved;
+    std::thread closer([reader, finished = saved.get_future()] {
+        finished.wait_for(std::chrono::seconds(10));
+        ::close(reader);
+    });
+    const CancelProgress cancel;
+
+    const int outcome = outcomeOf([&] { save(path, { longText(TextFile::BufferSize * 16) }); });
+    saved.set_value();
+    closer.join();
+
+    QCOMPARE(outcome, Cancelled);
 }
 
 void TestTextFile::cancelShowsNoErrorBox()

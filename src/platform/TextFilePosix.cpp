@@ -295,10 +295,10 @@ void TextFile::openForWriting()
     const bool exists = target.existing.fd >= 0;
 
     if (exists && !S_ISREG(target.status.st_mode)) {
-        // A device or a pipe takes the bytes directly. Opening a pipe that has no reader must not
-        // wait for one; once open, writes may wait for the reader.
+        // A device or a pipe takes the bytes directly. Neither opening a pipe that has no reader
+        // nor writing to one whose reader does not read may hold the window.
         s.file.reset(::open(descriptorPath(target.existing.fd).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-        if (s.file.fd < 0 || ::fcntl(s.file.fd, F_SETFL, ::fcntl(s.file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        if (s.file.fd < 0)
             fail(Failure::Create, errno);
         s.writing = System::Writing::Stream;
         return;
@@ -405,6 +405,13 @@ void TextFile::writeAll(const char *data, qsizetype size)
         const ssize_t count = ::write(s.file.fd, data, size_t(size));
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && errno == EAGAIN) {
+            // The window stays responsive, and Cancel works, while the reader catches up.
+            pollfd waiting { s.file.fd, POLLOUT, 0 };
+            ::poll(&waiting, 1, PipeWaitMs);
+            progress.step(done);
+            continue;
+        }
         // A write that takes nothing would loop for ever; a full device is what causes it.
         if (count <= 0)
             fail(failure, count < 0 ? errno : ENOSPC);
