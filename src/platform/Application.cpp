@@ -1,6 +1,8 @@
 #include "Application.h"
 
 #include "Form.h"
+#include "ProgressWindow.h"
+#include "TextFile.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,12 +20,14 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    TextFile::ShowProgress = [] { return std::make_unique<ProgressWindow>(); };
     Application = this;
 }
 
 TApplication::~TApplication()
 {
     mainForm.reset();
+    TextFile::ShowProgress = nullptr;
     Application = nullptr;
 }
 

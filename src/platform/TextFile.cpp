@@ -17,12 +17,27 @@ void appendPiece(QByteArray &field, const char *piece, qsizetype size)
     std::memcpy(field.data() + oldSize, piece, size_t(size));
 }
 
+// For a program with nothing to show progress in.
+class UnseenProgress : public FileProgress
+{
+public:
+    void start(const QString &, qint64) override { }
+    void setCancellable(bool) override { }
+    void step(qint64) override { }
+    void finish() override { }
+};
+
 } // namespace
+
+std::unique_ptr<FileProgress> TextFile::newProgress()
+{
+    return ShowProgress ? ShowProgress() : std::make_unique<UnseenProgress>();
+}
 
 void TextFile::rewrite()
 {
     abandon();
-    progress.start(QStringLiteral("ファイル \"%1\" を保存しています").arg(fileName), 0);
+    progress->start(QStringLiteral("ファイル \"%1\" を保存しています").arg(fileName), 0);
     openForWriting();
     mode = Mode::Writing;
     prepareBuffer();
@@ -32,7 +47,7 @@ void TextFile::reset()
 {
     abandon();
     inputSize = openForReading();
-    progress.start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), inputSize);
+    progress->start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), inputSize);
     mode = Mode::Reading;
     inputEnded = false;
     skipLineFeed = false;
@@ -178,7 +193,7 @@ void TextFile::close()
 void TextFile::abandon() noexcept
 {
     discard();
-    progress.finish();
+    progress->finish();
     mode = Mode::Closed;
 }
 
@@ -200,9 +215,9 @@ bool TextFile::fill()
         return false;
     qsizetype count;
     while ((count = readSome(buffer.get(), bufferSize)) < 0)
-        progress.step(done);
+        progress->step(done);
     done += count;
-    progress.step(done);
+    progress->step(done);
     const auto endMark = static_cast<const char *>(std::memchr(buffer.get(), 0x1A, size_t(count)));
     begin = 0;
     end = endMark ? endMark - buffer.get() : count;
@@ -223,6 +238,6 @@ void TextFile::writePieces(const char *data, qsizetype size)
         const qsizetype piece = qMin(bufferSize, size - at);
         writeAll(data + at, piece);
         done += piece;
-        progress.step(done);
+        progress->step(done);
     }
 }

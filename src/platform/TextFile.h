@@ -1,12 +1,13 @@
 #pragma once
 
-#include "Progress.h"
+#include "FileProgress.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // A text file of byte lines, as the table file needs it.
@@ -19,7 +20,7 @@
 // Where replacing would change who owns the file or split its hard links, or
 // the folder refuses a new file, the target is written in place instead.
 // Every failure throws EInOutError and closes the file; a long read or write
-// shows a progress window whose Cancel throws EAbort.
+// reports its progress, and a Cancel there throws EAbort.
 //
 // Not QSaveFile: on a full tmpfs its short write went unreported and commit()
 // succeeded, and as root it replaced the device /dev/full with a regular file.
@@ -36,6 +37,9 @@ public:
     // Starts the name the new file has beside the target until it replaces it;
     // the program sets it once at start.
     static inline QString TemporaryPrefix;
+    // Makes what shows each opening's progress; a widget application sets it.
+    // Unset, progress goes unseen.
+    static inline std::function<std::unique_ptr<FileProgress>()> ShowProgress;
 
     explicit TextFile(QString fileName);  // binds the name; opens nothing
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
@@ -74,6 +78,7 @@ private:
     bool fill();
     void flush();
     void writePieces(const char *data, qsizetype size);
+    static std::unique_ptr<FileProgress> newProgress();
 
     // The operating system's side, one source file per system, which also holds
     // the constructor and the destructor, as only it knows System. Each reports
@@ -91,7 +96,7 @@ private:
     const QString fileName;
     const std::unique_ptr<System> system;
     Mode mode = Mode::Closed;
-    Progress progress;
+    const std::unique_ptr<FileProgress> progress;
     qint64 done = 0;                      // bytes read or written, for progress
     qint64 inputSize = -1;                // as openForReading() gave it
 

@@ -277,7 +277,8 @@ struct TextFile::System
     QByteArray tempName;        // in folder; empty while the new file has no name
 };
 
-TextFile::TextFile(QString fileName) : fileName(std::move(fileName)), system(std::make_unique<System>(this->fileName))
+TextFile::TextFile(QString fileName)
+    : fileName(std::move(fileName)), system(std::make_unique<System>(this->fileName)), progress(newProgress())
 {
 }
 
@@ -342,7 +343,7 @@ void TextFile::openForWriting()
     s.name = target.name;
     if (inPlace) {
         // The old contents go from here on, so there is nothing Cancel could keep.
-        progress.setCancellable(false);
+        progress->setCancellable(false);
         if (::ftruncate(s.file.fd, 0) != 0)
             fail(Failure::EmptyInPlace, errno);
         s.writing = System::Writing::InPlace;
@@ -409,7 +410,7 @@ void TextFile::writeAll(const char *data, qsizetype size)
             // The window stays responsive, and Cancel works, while the reader catches up.
             pollfd waiting { s.file.fd, POLLOUT, 0 };
             ::poll(&waiting, 1, PipeWaitMs);
-            progress.step(done);
+            progress->step(done);
             continue;
         }
         // A write that takes nothing would loop for ever; a full device is what causes it.

@@ -103,7 +103,8 @@ struct TextFile::System
     std::wstring tempPath;
 };
 
-TextFile::TextFile(QString fileName) : fileName(std::move(fileName)), system(std::make_unique<System>(this->fileName))
+TextFile::TextFile(QString fileName)
+    : fileName(std::move(fileName)), system(std::make_unique<System>(this->fileName)), progress(newProgress())
 {
 }
 
@@ -129,7 +130,7 @@ void TextFile::openForWriting()
         // A device or a pipe cannot be replaced by a new file; it takes the bytes directly,
         // and what is written cannot be taken back.
         system->handle = existing;
-        progress.setCancellable(false);
+        progress->setCancellable(false);
         return;
     } else {
         const DWORD attributes = GetFileAttributesW(system->path.c_str());

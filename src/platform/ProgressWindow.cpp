@@ -1,4 +1,4 @@
-#include "Progress.h"
+#include "ProgressWindow.h"
 
 #include "Application.h"
 #include "Exceptions.h"
@@ -16,11 +16,11 @@ constexpr int Steps = 1000;
 
 } // namespace
 
-Progress::Progress() = default;
+ProgressWindow::ProgressWindow() = default;
 
-Progress::~Progress() = default;
+ProgressWindow::~ProgressWindow() = default;
 
-void Progress::start(const QString &text, qint64 size)
+void ProgressWindow::start(const QString &text, qint64 size)
 {
     finish();
     label = text;
@@ -29,18 +29,16 @@ void Progress::start(const QString &text, qint64 size)
     started.start();
 }
 
-void Progress::setCancellable(bool on)
+void ProgressWindow::setCancellable(bool on)
 {
     cancellable = on;
 }
 
-void Progress::step(qint64 done)
+void ProgressWindow::step(qint64 done)
 {
     if (!started.isValid() || started.elapsed() < ShowAfterMs)
         return;
     if (!dialog) {
-        if (!Application)
-            return;
         dialog = std::make_unique<QProgressDialog>(label, QString(), 0, total > 0 ? Steps : 0,
                                                    QApplication::activeWindow());
         dialog->setWindowTitle(Application->Title);
@@ -61,7 +59,7 @@ void Progress::step(qint64 done)
         throw EAbort();
 }
 
-void Progress::finish()
+void ProgressWindow::finish()
 {
     dialog.reset();
     started.invalidate();

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// How far a long file operation has got, for whoever shows it. The file layer
+// reports through this alone; a widget application puts a window behind it.
+class FileProgress
+{
+public:
+    virtual ~FileProgress() = default;
+
+    virtual void start(const QString &label, qint64 total) = 0;  // total 0 or less: unknown
+    // Off where stopping part-way could not give back what was there before.
+    virtual void setCancellable(bool cancellable) = 0;
+    // Called often; throws EAbort once the user has stopped a cancellable operation.
+    virtual void step(qint64 done) = 0;
+    virtual void finish() = 0;
+};
