@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QDir>
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -154,13 +155,14 @@ QString saveFailure(const QString &path)
     });
 }
 
-// An error box shows the file layer's message, which names the file and the reason.
+// An error box shows the file layer's message, which names the file as the system writes
+// names, and the reason.
 void verifyErrorBox(const Box &seen, const QString &path, const QString &message)
 {
     QCOMPARE(seen.caption, QStringLiteral("Kelmora"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
     QCOMPARE(seen.buttons, 1);
-    QVERIFY2(seen.text.contains(path), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QDir::toNativeSeparators(path)), qPrintable(seen.text));
     QVERIFY(!message.isEmpty());
     QCOMPARE(seen.text, message);
 }

@@ -193,15 +193,26 @@ void TestTextFileWindows::failuresKeepTheOldFile_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("said");  // in Japanese whatever the system's language
 
-    QTest::newRow("saving over a read-only file") << "read-only.txt" << "save" << int(ERROR_ACCESS_DENIED);
-    QTest::newRow("saving over a folder") << "folder" << "save" << int(ERROR_ACCESS_DENIED);
-    QTest::newRow("saving into a missing folder") << "missing/table.txt" << "save" << int(ERROR_PATH_NOT_FOUND);
-    QTest::newRow("saving over a file held without sharing") << "held.txt" << "save" << int(ERROR_SHARING_VIOLATION);
-    QTest::newRow("loading a missing file") << "missing.txt" << "load" << int(ERROR_FILE_NOT_FOUND);
-    QTest::newRow("loading from a missing folder") << "missing/table.txt" << "load" << int(ERROR_PATH_NOT_FOUND);
-    QTest::newRow("loading a folder") << "folder" << "load" << int(ERROR_ACCESS_DENIED);
-    QTest::newRow("loading a file held without sharing") << "held.txt" << "load" << int(ERROR_SHARING_VIOLATION);
+    const QString denied = QStringLiteral("アクセスが拒否されました");
+    const QString missing = QStringLiteral("見つかりません");
+    QTest::newRow("saving over a read-only file")
+            << "read-only.txt" << "save" << int(ERROR_ACCESS_DENIED) << denied;
+    QTest::newRow("saving over a folder") << "folder" << "save" << int(ERROR_ACCESS_DENIED) << denied;
+    QTest::newRow("saving into a missing folder")
+            << "missing/table.txt" << "save" << int(ERROR_PATH_NOT_FOUND) << missing;
+    QTest::newRow("saving over a file held without sharing")
+            << "held.txt" << "save" << int(ERROR_SHARING_VIOLATION)
+            << QStringLiteral("別のプログラムが開いているため保存できません。そのプログラムでファイルを閉じてから、"
+                              "もう一度保存してください。元のファイルはそのままです。");
+    QTest::newRow("loading a missing file") << "missing.txt" << "load" << int(ERROR_FILE_NOT_FOUND) << missing;
+    QTest::newRow("loading from a missing folder")
+            << "missing/table.txt" << "load" << int(ERROR_PATH_NOT_FOUND) << missing;
+    QTest::newRow("loading a folder") << "folder" << "load" << int(ERROR_ACCESS_DENIED) << denied;
+    QTest::newRow("loading a file held without sharing")
+            << "held.txt" << "load" << int(ERROR_SHARING_VIOLATION)
+            << QStringLiteral("別のプログラムが開いているため読み込めません");
 }
 
 void TestTextFileWindows::failuresKeepTheOldFile()
@@ -209,6 +220,7 @@ void TestTextFileWindows::failuresKeepTheOldFile()
     QFETCH(QString, name);
     QFETCH(QString, operation);
     QFETCH(int, error);
+    QFETCH(QString, said);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("folder"));
     QVERIFY(writeFile(dir.filePath("read-only.txt"), Previous));
@@ -232,7 +244,9 @@ void TestTextFileWindows::failuresKeepTheOldFile()
         QFAIL("nothing failed");
     } catch (const EInOutError &failure) {
         QCOMPARE(failure.ErrorCode, error);
-        QVERIFY2(failure.Message.contains(path), qPrintable(failure.Message));
+        // The name as Windows writes it, with backslashes.
+        QVERIFY2(failure.Message.contains('"' + QDir::toNativeSeparators(path) + '"'), qPrintable(failure.Message));
+        QVERIFY2(failure.Message.contains(said), qPrintable(failure.Message));
     }
     QCOMPARE(namesIn(dir.path()), before);
     release.dismiss();

@@ -2,6 +2,8 @@
 
 #include "Exceptions.h"
 
+#include <QDir>
+
 #include <cstring>
 #include <new>
 #include <utility>
@@ -184,10 +186,67 @@ void TextFile::close()
                                 "システムが確認できませんでした: %2");
         break;
     }
-    // In one pass, so that a name holding "%3" is not taken for the folder's place.
+    // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
+    if (problemOf(error) == Problem::Busy) {
+        format = failure == Failure::Open || failure == Failure::Read
+                ? QStringLiteral("ファイル \"%1\" は別のプログラムが開いているため読み込めません。"
+                                 "そのプログラムでファイルを閉じてから、もう一度読み込んでください。")
+                : QStringLiteral("ファイル \"%1\" は別のプログラムが開いているため保存できません。"
+                                 "そのプログラムでファイルを閉じてから、もう一度保存してください。"
+                                 "元のファイルはそのままです。");
+    }
+    // In one pass, so that a name holding "%2" or "%3" is not taken for a place in the message;
+    // names as the system writes them.
     const QString reason = errorText(error);
-    throw EInOutError(error, failure == Failure::CreateInFolder ? format.arg(fileName, reason, folder)
-                                                                : format.arg(fileName, reason));
+    const QString name = QDir::toNativeSeparators(fileName);
+    throw EInOutError(error, failure == Failure::CreateInFolder
+                                     ? format.arg(name, reason, QDir::toNativeSeparators(folder))
+                                     : format.arg(name, reason));
+}
+
+// The window speaks Japanese in every locale, so the reasons people meet most are given in
+// Japanese too; the system's own words serve for the rest.
+QString TextFile::errorText(int error)
+{
+    switch (problemOf(error)) {
+    case Problem::NotFound:
+        return QStringLiteral("ファイルまたはフォルダが見つかりません");
+    case Problem::AccessDenied:
+        return QStringLiteral("アクセスが拒否されました");
+    case Problem::Exists:
+        return QStringLiteral("同じ名前のファイルがあります");
+    case Problem::NoSpace:
+        return QStringLiteral("ディスクに空きがありません");
+    case Problem::IsFolder:
+        return QStringLiteral("フォルダです");
+    case Problem::NotFolder:
+        return QStringLiteral("フォルダではありません");
+    case Problem::Busy:
+        return QStringLiteral("別のプログラムが使用中です");
+    case Problem::NameTooLong:
+        return QStringLiteral("ファイル名が長すぎます");
+    case Problem::InvalidName:
+        return QStringLiteral("ファイル名が正しくありません");
+    case Problem::ReadOnly:
+        return QStringLiteral("読み取り専用のファイルシステムです");
+    case Problem::TooManyLinks:
+        return QStringLiteral("シンボリックリンクが多すぎます");
+    case Problem::FileTooLarge:
+        return QStringLiteral("ファイルが大きすぎます");
+    case Problem::OutOfMemory:
+        return QStringLiteral("メモリが不足しています");
+    case Problem::NotReady:
+        return QStringLiteral("デバイスの準備ができていません");
+    case Problem::NoReader:
+        return QStringLiteral("パイプの相手がいません");
+    case Problem::ReaderGone:
+        return QStringLiteral("パイプの相手が終了しました");
+    case Problem::IOError:
+        return QStringLiteral("入出力エラーが起きました");
+    case Problem::Other:
+        break;
+    }
+    return systemText(error);
 }
 
 void TextFile::abandon() noexcept

@@ -70,9 +70,33 @@ private:
     };
     enum class Mode { Closed, Reading, Writing };
 
+    // What a system's error code means, the same on every system; the reasons
+    // people meet most are put in the window's language by the portable part.
+    enum class Problem {
+        NotFound,
+        AccessDenied,
+        Exists,
+        NoSpace,
+        IsFolder,
+        NotFolder,
+        Busy,            // another program holds the file
+        NameTooLong,
+        InvalidName,
+        ReadOnly,
+        TooManyLinks,
+        FileTooLarge,
+        OutOfMemory,
+        NotReady,
+        NoReader,        // a pipe with nobody at the other end
+        ReaderGone,      // a pipe whose reader has quit
+        IOError,
+        Other,           // worded by the system
+    };
+
     // error is the system's error code (errno; GetLastError() on Windows), put in
     // words by errorText(); folder is named for CreateInFolder.
     [[noreturn]] void fail(Failure failure, int error, const QString &folder = QString());
+    static QString errorText(int error);
     void abandon() noexcept;
     void prepareBuffer();
     bool fill();
@@ -90,7 +114,8 @@ private:
     void writeAll(const char *data, qsizetype size);
     void commit();                        // every written byte on disk and in place of the target
     void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
-    static QString errorText(int error);  // the words for an error code
+    static Problem problemOf(int error);
+    static QString systemText(int error); // the system's own words for an error code
     static const int NoMemory;            // the error code for memory running out
 
     const QString fileName;

@@ -483,41 +483,47 @@ void TextFile::discard() noexcept
 
 const int TextFile::NoMemory = ENOMEM;
 
-// The window speaks Japanese in every locale, so the reasons people meet most are given in
-// Japanese too; the system's own text serves for the rest.
-QString TextFile::errorText(int error)
+TextFile::Problem TextFile::problemOf(int error)
 {
     switch (error) {
     case ENOENT:
-        return QStringLiteral("ファイルまたはフォルダが見つかりません");
+        return Problem::NotFound;
     case EACCES:
     case EPERM:
-        return QStringLiteral("アクセスが拒否されました");
-    case EISDIR:
-        return QStringLiteral("フォルダです");
-    case ENOTDIR:
-        return QStringLiteral("フォルダではありません");
+        return Problem::AccessDenied;
+    case EEXIST:
+        return Problem::Exists;
     case ENOSPC:
-        return QStringLiteral("ディスクに空きがありません");
-    case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです");
+    case EDQUOT:
+        return Problem::NoSpace;
+    case EISDIR:
+        return Problem::IsFolder;
+    case ENOTDIR:
+        return Problem::NotFolder;
+    case ETXTBSY:
+        return Problem::Busy;
     case ENAMETOOLONG:
-        return QStringLiteral("ファイル名が長すぎます");
+        return Problem::NameTooLong;
+    case EROFS:
+        return Problem::ReadOnly;
     case ELOOP:
-        return QStringLiteral("シンボリックリンクが多すぎます");
-    case EMLINK:
-        return QStringLiteral("リンクが多すぎます");
-    case EIO:
-        return QStringLiteral("入出力エラーが起きました");
+        return Problem::TooManyLinks;
     case EFBIG:
-        return QStringLiteral("ファイルが大きすぎます");
+        return Problem::FileTooLarge;
     case ENOMEM:
-        return QStringLiteral("メモリが不足しています");
+        return Problem::OutOfMemory;
     case ENXIO:
-        return QStringLiteral("パイプの相手がいません");
+        return Problem::NoReader;
     case EPIPE:
-        return QStringLiteral("パイプの相手が終了しました");
+        return Problem::ReaderGone;
+    case EIO:
+        return Problem::IOError;
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return Problem::Other;
     }
+}
+
+QString TextFile::systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }

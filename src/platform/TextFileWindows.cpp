@@ -262,7 +262,60 @@ void TextFile::discard() noexcept
 
 const int TextFile::NoMemory = ERROR_NOT_ENOUGH_MEMORY;
 
-QString TextFile::errorText(int error)
+TextFile::Problem TextFile::problemOf(int error)
+{
+    switch (DWORD(error)) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+        return Problem::NotFound;
+    case ERROR_ACCESS_DENIED:
+        return Problem::AccessDenied;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return Problem::Exists;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return Problem::NoSpace;
+    case ERROR_DIRECTORY:
+        return Problem::NotFolder;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+        return Problem::Busy;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return Problem::NameTooLong;
+    case ERROR_INVALID_NAME:
+        return Problem::InvalidName;
+    case ERROR_WRITE_PROTECT:
+        return Problem::ReadOnly;
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return Problem::TooManyLinks;
+    case ERROR_FILE_TOO_LARGE:
+        return Problem::FileTooLarge;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return Problem::OutOfMemory;
+    case ERROR_NOT_READY:
+        return Problem::NotReady;
+    case ERROR_PIPE_NOT_CONNECTED:
+        return Problem::NoReader;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+        return Problem::ReaderGone;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+        return Problem::IOError;
+    default:
+        return Problem::Other;
+    }
+}
+
+QString TextFile::systemText(int error)
 {
     // Language 0: the user's language, as Windows itself speaks to the user.
     wchar_t *text = nullptr;
