@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -235,6 +236,12 @@ bool failSystemCalls(std::initializer_list<sock_filter> filter)
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Where copies of files written in place are kept.
+QString recoveryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
+}
+
 // Makes every call of one system call fail with error.
 bool failSystemCall(int call, int error)
 {
@@ -353,12 +360,23 @@ private slots:
     void fileLargerThanMemoryIsRefusedUnread();
     void failedLoadLeavesTheTable_data();
     void failedLoadLeavesTheTable();
+    void killedSaveInPlaceLeavesACopy();
+    void waitsForAnotherKelmoraAtTheFile_data();
+    void waitsForAnotherKelmoraAtTheFile();
+
+private:
+    QTemporaryDir dataHome;
 };
 
 void TestTextFile::initTestCase()
 {
     // Messages must not depend on the locale: the window is Japanese in every one.
     std::setlocale(LC_ALL, "C");
+    // Copies of files written in place go to a folder of the test's own, where the user
+    // nobody may write, too.
+    QVERIFY(dataHome.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(dataHome.path()).constData(), 01777), 0);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
 }
 
 void TestTextFile::readsLines_data()
@@ -1056,25 +1074,27 @@ void TestTextFile::unconfirmedSaveSaysItSaved()
 void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
 {
     QTest::addColumn<QString>("stop");  // "file size limit" or "no truncation"
+    QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("said");
-    QTest::addColumn<QByteArray>("left");
 
-    QTest::newRow("stopped part-way: the old contents are gone")
-            << "file size limit" << EFBIG << "元の内容は失われました" << longText(1000).left(100);
+    QTest::newRow("stopped part-way: the old contents are written back")
+            << "file size limit" << QByteArray("old\r\n") << EFBIG << "元の内容に戻しました";
+    QTest::newRow("no copy of the old contents: nothing is written")
+            << "file size limit" << longText(1000) << EFBIG << "元の内容はそのままです";
     QTest::newRow("not emptied: the old contents are kept")
-            << "no truncation" << EIO << "元の内容はそのままです" << QByteArray("old\r\n");
+            << "no truncation" << QByteArray("old\r\n") << EIO << "元の内容はそのままです";
 }
 
 void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
 {
     QFETCH(QString, stop);
+    QFETCH(QByteArray, old);
     QFETCH(int, error);
     QFETCH(QString, said);
-    QFETCH(QByteArray, left);
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, "old\r\n"));
+    QVERIFY(writeFile(path, old));
     // A second hard link makes the save write in place.
     QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
 
@@ -1093,7 +1113,8 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
             false, said);
 
     QCOMPARE(outcome, error);
-    QCOMPARE(readFile(path), left);
+    QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
 }
 
 void TestTextFile::messageNamesTheFileAsItIs_data()
@@ -1218,6 +1239,123 @@ void TestTextFile::failedLoadLeavesTheTable()
         ::close(writer);
     QCOMPARE(result, outcome);
     QCOMPARE(tableCells(form), before);
+}
+
+void TestTextFile::killedSaveInPlaceLeavesACopy()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, "old\r\n"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const QDir recovery(recoveryFolder());
+    const auto clean = qScopeGuard([&] { QDir(recoveryFolder()).removeRecursively(); });
+
+    // The system kills the saver once the file reaches this size: a kill part-way, at a known place.
+    QCOMPARE(outcomeInChild(
+                     [&] {
+                         const rlimit limit { 100, 100 };
+                         ::setrlimit(RLIMIT_FSIZE, &limit);
+                         save(path, { longText(1000) });
+                     },
+                     false),
+             -1);
+
+    QCOMPARE(readFile(path).size(), 100);
+    const QStringList copies = recovery.entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.first().startsWith("table.txt."), qPrintable(copies.first()));
+    QCOMPARE(readFile(recovery.filePath(copies.first())), QByteArray("old\r\n"));
+}
+
+void TestTextFile::waitsForAnotherKelmoraAtTheFile_data()
+{
+    QTest::addColumn<QString>("operation");  // "load" or "save", in place
+    QTest::addColumn<bool>("otherWrites");   // else the other process reads
+    QTest::addColumn<bool>("cancel");        // else the other process finishes meanwhile
+
+    QTest::newRow("load while another writes in place: cancelled") << "load" << true << true;
+    QTest::newRow("load while another writes in place: goes on after it") << "load" << true << false;
+    QTest::newRow("save in place while another writes: cancelled") << "save" << true << true;
+    QTest::newRow("save in place while another writes: goes on after it") << "save" << true << false;
+    QTest::newRow("save in place while another reads: cancelled") << "save" << false << true;
+    QTest::newRow("save in place while another reads: goes on after it") << "save" << false << false;
+}
+
+// The other Kelmora is a second process that holds the lock a load or an in-place save takes.
+void TestTextFile::waitsForAnotherKelmoraAtTheFile()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, otherWrites);
+    QFETCH(bool, cancel);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    const QByteArray nativePath = QFile::encodeName(path);
+    QVERIFY(writeFile(path, "old\r\n"));
+    QCOMPARE(::link(nativePath.constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+
+    int ready[2], release[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(release), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::alarm(20);
+        const int fd = ::open(nativePath.constData(), otherWrites ? O_WRONLY : O_RDONLY);
+        struct flock lock = {};
+        lock.l_type = otherWrites ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        const bool locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+        ::write(ready[1], locked ? "y" : "n", 1);
+        char byte;
+        ::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char answer = 0;
+    QCOMPARE(::read(ready[0], &answer, 1), 1);
+    QCOMPARE(answer, 'y');
+    bool released = false;
+    const auto finishOther = [&] {
+        if (!std::exchange(released, true))
+            ::write(release[1], "r", 1);
+    };
+    const auto reap = qScopeGuard([&] {
+        finishOther();
+        ::waitpid(other, nullptr, 0);
+        for (int fd : { ready[0], ready[1], release[0], release[1] })
+            ::close(fd);
+    });
+    // The progress window shows while the operation waits: either its Cancel, or, once it is
+    // up, the other process finishing.
+    std::optional<CancelProgress> cancelling;
+    QTimer finishing;
+    if (cancel) {
+        cancelling.emplace();
+    } else {
+        QObject::connect(&finishing, &QTimer::timeout, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QProgressDialog *>(widget) && widget->isVisible())
+                    finishOther();
+            }
+        });
+        finishing.start(50);
+    }
+
+    QByteArrayList loaded;
+    const int outcome = outcomeOf([&] {
+        if (operation == "save") {
+            save(path, { "new" });
+        } else {
+            TextFile file(path);
+            file.reset();
+            loaded = file.readLine(',', 7);
+        }
+    });
+
+    QCOMPARE(outcome, cancel ? Cancelled : 0);
+    // Nothing happened before the other process was done.
+    QCOMPARE(released, !cancel);
+    QCOMPARE(readFile(path), QByteArray(operation == "save" && !cancel ? "new\r\n" : "old\r\n"));
+    if (operation == "load" && !cancel)
+        QCOMPARE(loaded, QByteArrayList({ "old" }));
 }
 
 KELMORA_TEST_MAIN(TestTextFile)

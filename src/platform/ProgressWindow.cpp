@@ -29,6 +29,13 @@ void ProgressWindow::start(const QString &text, qint64 size)
     started.start();
 }
 
+void ProgressWindow::setTotal(qint64 size)
+{
+    total = size;
+    if (dialog)
+        dialog->setMaximum(total > 0 ? Steps : 0);
+}
+
 void ProgressWindow::setCancellable(bool on)
 {
     cancellable = on;

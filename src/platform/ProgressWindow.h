@@ -19,6 +19,7 @@ public:
     Q_DISABLE_COPY_MOVE(ProgressWindow)
 
     void start(const QString &label, qint64 total) override;
+    void setTotal(qint64 total) override;
     void setCancellable(bool cancellable) override;
     void step(qint64 done) override;
     void finish() override;

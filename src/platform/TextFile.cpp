@@ -24,6 +24,7 @@ class UnseenProgress : public FileProgress
 {
 public:
     void start(const QString &, qint64) override { }
+    void setTotal(qint64) override { }
     void setCancellable(bool) override { }
     void step(qint64) override { }
     void finish() override { }
@@ -48,8 +49,10 @@ void TextFile::rewrite()
 void TextFile::reset()
 {
     abandon();
+    // Started before the file opens, so that a wait for another program's writing shows.
+    progress->start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), 0);
     inputSize = openForReading();
-    progress->start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), inputSize);
+    progress->setTotal(inputSize);
     mode = Mode::Reading;
     inputEnded = false;
     skipLineFeed = false;
@@ -147,7 +150,7 @@ void TextFile::close()
     abandon();
 }
 
-[[noreturn]] void TextFile::fail(Failure failure, int error, const QString &folder)
+[[noreturn]] void TextFile::fail(Failure failure, int error, const QString &place)
 {
     abandon();
     QString format;
@@ -167,9 +170,17 @@ void TextFile::close()
     case Failure::EmptyInPlace:
         format = QStringLiteral("ファイル \"%1\" を書き換えられません: %2\n\n元の内容はそのままです。");
         break;
+    case Failure::KeepCopy:
+        format = QStringLiteral("ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした: %2\n\n"
+                                "元の内容はそのままです。");
+        break;
     case Failure::WriteInPlace:
         format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
-                                "このファイルは直接書き換えていたため、元の内容は失われました。"
+                                "元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
+        break;
+    case Failure::WriteInPlaceKept:
+        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
+                                "元の内容はファイル \"%3\" に残してあります。"
                                 "表はそのままですので、別の場所に保存してください。");
         break;
     case Failure::Read:
@@ -199,8 +210,8 @@ void TextFile::close()
     // names as the system writes them.
     const QString reason = errorText(error);
     const QString name = QDir::toNativeSeparators(fileName);
-    throw EInOutError(error, failure == Failure::CreateInFolder
-                                     ? format.arg(name, reason, QDir::toNativeSeparators(folder))
+    throw EInOutError(error, format.contains(QLatin1String("%3"))
+                                     ? format.arg(name, reason, QDir::toNativeSeparators(place))
                                      : format.arg(name, reason));
 }
 

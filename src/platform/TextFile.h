@@ -61,8 +61,10 @@ private:
         Create,
         CreateInFolder,  // the folder refused the new file
         Write,
+        KeepCopy,        // the old contents could not be copied before writing in place: the target is as it was
         EmptyInPlace,    // the target could not be emptied for writing in place: it is as it was
-        WriteInPlace,    // the target was being written in place: its old contents are gone
+        WriteInPlace,    // the target was being written in place: its old contents were written back
+        WriteInPlaceKept,  // as WriteInPlace, but the old contents are only in the copy named by place
         Read,
         TooLarge,        // the input does not fit in memory
         Save,
@@ -94,8 +96,8 @@ private:
     };
 
     // error is the system's error code (errno; GetLastError() on Windows), put in
-    // words by errorText(); folder is named for CreateInFolder.
-    [[noreturn]] void fail(Failure failure, int error, const QString &folder = QString());
+    // words by errorText(); place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
+    [[noreturn]] void fail(Failure failure, int error, const QString &place = QString());
     static QString errorText(int error);
     void abandon() noexcept;
     void prepareBuffer();
@@ -112,6 +114,7 @@ private:
     void openForWriting();                // a side that cannot undo the writing turns progress's Cancel off
     qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
     void writeAll(const char *data, qsizetype size);
+    [[noreturn]] void failWriting(int error);  // a side that writes in place first gives the old contents back
     void commit();                        // every written byte on disk and in place of the target
     void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
     static Problem problemOf(int error);

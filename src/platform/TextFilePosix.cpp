@@ -1,6 +1,6 @@
 // TextFile's side on POSIX systems (Linux: it relies on /proc/self/fd).
 
-#include "TextFile.h"
+#include "TextFilePosix.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -28,9 +28,6 @@ constexpr int MaxSymlinks = 40;
 // that refuses every name must not keep us looping.
 constexpr int MaxTempAttempts = 100;
 
-// How long a read from a pipe waits before the progress window gets its turn.
-constexpr int PipeWaitMs = 50;
-
 // The name through which the kernel reaches the file behind a descriptor, links resolved.
 QByteArray descriptorPath(int fd)
 {
@@ -42,24 +39,6 @@ QByteArray folderOf(const QByteArray &path)
     const qsizetype slash = path.lastIndexOf('/');
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1) : fd(fd) { }
-    ~FileDescriptor() { reset(); }
-    Q_DISABLE_COPY_MOVE(FileDescriptor)
-
-    void reset(int other = -1) noexcept
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = other;
-    }
-    int release() noexcept { return std::exchange(fd, -1); }
-
-    int fd;
-};
 
 // Where a save to a name goes.
 struct Target
@@ -254,29 +233,6 @@ int copyExtendedAttributes(const QByteArray &from, int to)
 
 } // namespace
 
-struct TextFile::System
-{
-    explicit System(const QString &fileName) : path(QFile::encodeName(fileName)) { }
-
-    enum class Writing { Stream, Replace, InPlace };
-
-    const QByteArray path;
-    FileDescriptor file;
-
-    // Reading
-    bool pipe = false;
-    bool anyInput = false;
-    qint64 unread = 0;          // what may still be read before the input cannot fit in memory
-
-    // Writing
-    Writing writing = Writing::Stream;
-    FileDescriptor original;    // the file being replaced, if there is one
-    std::optional<mode_t> finalMode;
-    FileDescriptor folder;
-    QByteArray name;
-    QByteArray tempName;        // in folder; empty while the new file has no name
-};
-
 TextFile::TextFile(QString fileName)
     : fileName(std::move(fileName)), system(std::make_unique<System>(this->fileName)), progress(newProgress())
 {
@@ -342,11 +298,20 @@ void TextFile::openForWriting()
     s.folder.reset(target.folder.release());
     s.name = target.name;
     if (inPlace) {
-        // The old contents go from here on, so there is nothing Cancel could keep.
+        // Nothing has changed while another Kelmora's reading or writing is waited for, nor while
+        // the old contents are copied, so Cancel may still stop the save.
+        if (const int error = lockFile(s.file.fd, F_WRLCK, *progress))
+            fail(Failure::Create, error);
+        if (const int error = keepRecoveryCopy(s.file.fd, fileName, s.recovery))
+            fail(Failure::KeepCopy, error);
+        // From here on only the copy holds the old contents.
         progress->setCancellable(false);
-        if (::ftruncate(s.file.fd, 0) != 0)
-            fail(Failure::EmptyInPlace, errno);
         s.writing = System::Writing::InPlace;
+        if (::ftruncate(s.file.fd, 0) != 0) {
+            const int error = errno;
+            dropRecoveryCopy(s.recovery);
+            fail(Failure::EmptyInPlace, error);
+        }
     } else {
         s.writing = System::Writing::Replace;
     }
@@ -360,6 +325,13 @@ qint64 TextFile::openForReading()
     struct stat status;
     if (s.file.fd < 0 || ::fstat(s.file.fd, &status) != 0)
         fail(Failure::Open, errno);
+    // Another Kelmora writing the file in place is waited for, so that no half-written table is read.
+    if (S_ISREG(status.st_mode)) {
+        if (const int error = lockFile(s.file.fd, F_RDLCK, *progress))
+            fail(Failure::Open, error);
+        if (::fstat(s.file.fd, &status) != 0)
+            fail(Failure::Open, errno);
+    }
     s.pipe = S_ISFIFO(status.st_mode);
     s.anyInput = false;
     // An endless input (/dev/zero) must end in an error, not in the system killing something;
@@ -381,7 +353,7 @@ qsizetype TextFile::readSome(char *data, qsizetype size)
     } while (count < 0 && errno == EINTR);
     if (count < 0 && errno == EAGAIN) {
         pollfd waiting { s.file.fd, POLLIN, 0 };
-        ::poll(&waiting, 1, PipeWaitMs);
+        ::poll(&waiting, 1, WaitMs);
         return -1;
     }
     if (count < 0)
@@ -399,7 +371,6 @@ qsizetype TextFile::readSome(char *data, qsizetype size)
 void TextFile::writeAll(const char *data, qsizetype size)
 {
     System &s = *system;
-    const Failure failure = s.writing == System::Writing::InPlace ? Failure::WriteInPlace : Failure::Write;
     const std::optional<PipeSignalHeld> held =
             s.writing == System::Writing::Stream ? std::make_optional<PipeSignalHeld>() : std::nullopt;
     while (size > 0) {
@@ -409,13 +380,13 @@ void TextFile::writeAll(const char *data, qsizetype size)
         if (count < 0 && errno == EAGAIN) {
             // The window stays responsive, and Cancel works, while the reader catches up.
             pollfd waiting { s.file.fd, POLLOUT, 0 };
-            ::poll(&waiting, 1, PipeWaitMs);
+            ::poll(&waiting, 1, WaitMs);
             progress->step(done);
             continue;
         }
         // A write that takes nothing would loop for ever; a full device is what causes it.
         if (count <= 0)
-            fail(failure, count < 0 ? errno : ENOSPC);
+            failWriting(count < 0 ? errno : ENOSPC);
         data += count;
         size -= count;
     }
@@ -430,8 +401,12 @@ void TextFile::commit()
             fail(Failure::Save, errno);
         return;
     case System::Writing::InPlace:
-        if (::fsync(s.file.fd) != 0 || ::close(s.file.release()) != 0)
-            fail(Failure::WriteInPlace, errno);
+        if (::fsync(s.file.fd) != 0)
+            failWriting(errno);
+        dropRecoveryCopy(s.recovery);
+        // The contents are on disk; closing also lets other Kelmora processes at the file.
+        if (::close(s.file.release()) != 0)
+            fail(Failure::Unconfirmed, errno);
         return;
     case System::Writing::Replace:
         break;
@@ -467,6 +442,17 @@ void TextFile::commit()
     // Some file systems cannot sync a folder (EINVAL); the file itself is synced and in place then.
     if (::fsync(s.folder.fd) != 0 && errno != EINVAL)
         fail(Failure::Unconfirmed, errno);
+}
+
+[[noreturn]] void TextFile::failWriting(int error)
+{
+    System &s = *system;
+    if (s.writing != System::Writing::InPlace)
+        fail(Failure::Write, error);
+    if (restoreFrom(s.recovery, s.file.fd) != 0)
+        fail(Failure::WriteInPlaceKept, error, s.recovery);
+    dropRecoveryCopy(s.recovery);
+    fail(Failure::WriteInPlace, error);
 }
 
 void TextFile::discard() noexcept

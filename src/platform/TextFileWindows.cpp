@@ -192,13 +192,19 @@ void TextFile::writeAll(const char *data, qsizetype size)
     while (size > 0) {
         DWORD count = 0;
         if (!WriteFile(system->handle, data, DWORD(qMin(size, MaxTransfer)), &count, nullptr))
-            fail(Failure::Write, int(GetLastError()));
+            failWriting(int(GetLastError()));
         // A write that takes nothing would loop for ever; a full disk is what causes it.
         if (count == 0)
-            fail(Failure::Write, ERROR_DISK_FULL);
+            failWriting(ERROR_DISK_FULL);
         data += count;
         size -= count;
     }
+}
+
+// Nothing is written in place here: the old file stays as it was until the new one replaces it.
+[[noreturn]] void TextFile::failWriting(int error)
+{
+    fail(Failure::Write, error);
 }
 
 void TextFile::commit()
