@@ -7,6 +7,8 @@
 #include "TextFile.h"
 #include "Version.h"
 
+#include <algorithm>
+
 TForm1 *Form1 = nullptr;
 
 void TForm1::FormCreate()
@@ -191,10 +193,14 @@ QByteArrayList TForm1::TableCells() const
     return cells;
 }
 
-// Changed is what a save would write differently: a text stored back as it was is no change.
+// Changed is what a save would write differently: a text stored back as it was is no
+// change. A cell not stored since shares its bytes with the saved one, however long.
 bool TForm1::TableChanged() const
 {
-    return TableCells() != SavedCells;
+    const auto same = [](const QByteArray &cell, const QByteArray &saved) {
+        return cell.isSharedWith(saved) || cell == saved;
+    };
+    return !std::ranges::equal(TableCells(), SavedCells, same);
 }
 
 void TForm1::L1Click()
