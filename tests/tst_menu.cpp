@@ -103,6 +103,10 @@ public:
                   dialog->reject();
                   QFAIL("the file dialog has no name field");
               }
+              // A new name deselects the file the dialog offered in its list only while the
+              // name field has the keyboard, as it has when the user types.
+              if (!nameField->hasFocus())
+                  return;
               nameField->setText(name);
               static_cast<QDialog *>(dialog)->accept(); // runs the file dialog's own checks
           })
