@@ -3,10 +3,11 @@
 #include "Application.h"
 #include "CodePage.h"
 #include "Exceptions.h"
+#include "FileNames.h"
 #include "TextFile.h"
 #include "Version.h"
 
-#include <QList>
+#include <algorithm>
 
 TForm1 *Form1 = nullptr;
 
@@ -25,6 +26,12 @@ void TForm1::FormShow()
 {
     if (ParamCount() >= 1)
         DoOpen(ParamStr(1));
+}
+
+// Closing throws the table away.
+void TForm1::FormCloseQuery(bool &CanClose)
+{
+    CanClose = DoAskToSaveChanges();
 }
 
 void TForm1::hyouSelectCell(int ACol, int ARow, bool &)
@@ -72,8 +79,46 @@ void TForm1::hyouKeyPress(QChar &Key)
 
 void TForm1::S1Click()
 {
-    if (DSave->Execute())
-        DoSave(DSave->FileName());
+    DoSaveAs();
+}
+
+// True once the table is saved to a file the user chose.
+bool TForm1::DoSaveAs()
+{
+    if (!DSave->Execute() || !DoAskToReplace(DSave->FileName()))
+        return false;
+    DoSave(DSave->FileName());
+    return true;
+}
+
+// Saving again to the table's own file is the usual save; saving over any other
+// file destroys what it held.
+bool TForm1::DoAskToReplace(const QString &FileName)
+{
+    if (!IsOtherExistingFile(FileName, TableFile))
+        return true;
+    enum { Yes, No };
+    const QString question = QStringLiteral("ファイル \"%1\" は既にあります。置き換えますか？").arg(FileName);
+    return AskWarning(question, {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, No, No) == Yes;
+}
+
+// Whether a command that throws the table away may go on: at once when it holds
+// nothing unsaved, otherwise when the user lets the changes go or has saved them.
+bool TForm1::DoAskToSaveChanges()
+{
+    if (!TableChanged())
+        return true;
+    enum { Save, DontSave, Cancel };
+    const QString question = QStringLiteral("表の変更が保存されていません。保存しますか？");
+    switch (AskWarning(question, {QStringLiteral("保存(&S)"), QStringLiteral("保存しない(&N)"), QStringLiteral("キャンセル")},
+                       Save, Cancel)) {
+    case Save:
+        return DoSaveAs();
+    case DontSave:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TForm1::DoSave(const QString &FileName)
@@ -89,15 +134,21 @@ void TForm1::DoSave(const QString &FileName)
         file.writeLineEnd();
     }
     file.close();
+    DoKeepAsSaved(FileName);
+}
+
+void TForm1::DoLoad(const QString &FileName)
+{
+    DoReplaceTable(DoRead(FileName), FileName);
 }
 
 // The whole file is read and split before any cell changes, so a load that
 // fails leaves the table as it was.
-void TForm1::DoLoad(const QString &FileName)
+TForm1::TRows TForm1::DoRead(const QString &FileName)
 {
     TextFile file(FileName);
     file.reset();
-    QList<QByteArrayList> rows;
+    TRows rows;
     for (int row = 1; row <= 99; ++row) {
         QByteArrayList fields = file.readLine(',', 7);
         if (fields.size() == 1 && fields.first().isEmpty())
@@ -108,11 +159,48 @@ void TForm1::DoLoad(const QString &FileName)
         rows.append(std::move(fields));
     }
     file.close();
+    return rows;
+}
 
+void TForm1::DoReplaceTable(TRows rows, const QString &FileName)
+{
     for (int row = 1; row <= 99; ++row) {
         for (int col = 1; col <= 7; ++col)
             hyou->setCell(col, row, row <= rows.size() ? std::move(rows[row - 1][col - 1]) : QByteArray());
     }
+    DoKeepAsSaved(FileName);
+}
+
+// The table now holds what the file holds, and the file is the table's own: the
+// dialogs offer it from now on.
+void TForm1::DoKeepAsSaved(const QString &FileName)
+{
+    SavedCells = TableCells();
+    TableFile = FileName;
+    DSave->setFileName(FileName);
+    DLoad->setFileName(FileName);
+}
+
+// The data cells row by row; they share their bytes with the grid's.
+QByteArrayList TForm1::TableCells() const
+{
+    QByteArrayList cells;
+    cells.reserve(99 * 7);
+    for (int row = 1; row <= 99; ++row) {
+        for (int col = 1; col <= 7; ++col)
+            cells.append(hyou->cell(col, row));
+    }
+    return cells;
+}
+
+// Changed is what a save would write differently: a text stored back as it was is no
+// change. A cell not stored since shares its bytes with the saved one, however long.
+bool TForm1::TableChanged() const
+{
+    const auto same = [](const QByteArray &cell, const QByteArray &saved) {
+        return cell.isSharedWith(saved) || cell == saved;
+    };
+    return !std::ranges::equal(TableCells(), SavedCells, same);
 }
 
 void TForm1::L1Click()
@@ -123,7 +211,16 @@ void TForm1::L1Click()
 
 void TForm1::DoOpen(const QString &FileName)
 {
-    DoLoad(FileName);
+    // Only a file that could be read is worth the question.
+    TRows rows = DoRead(FileName);
+    if (TableChanged()) {
+        if (!DoAskToSaveChanges())
+            return;
+        // The table may just have been saved to this very file, which then holds it.
+        if (!TableChanged())
+            rows = DoRead(FileName);
+    }
+    DoReplaceTable(std::move(rows), FileName);
     Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
 }
 

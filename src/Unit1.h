@@ -6,6 +6,9 @@
 #include "Menu.h"
 #include "StringGrid.h"
 
+#include <QByteArrayList>
+#include <QList>
+
 // The main window: the sales table, the entry box that fills its cells, and
 // the menu that saves, loads, quits and shows the version.
 class TForm1 : public TForm
@@ -23,6 +26,7 @@ public:
 
     void FormCreate();
     void FormShow();
+    void FormCloseQuery(bool &CanClose);
     void hyouSelectCell(int ACol, int ARow, bool &CanSelect);
     void buttonClick();
     void EditKeyPress(QChar &Key);
@@ -36,7 +40,23 @@ public:
     void V1Click();
 
 private:
+    using TRows = QList<QByteArrayList>;
+
     void DoCheckStorable(int ACol, const QByteArray &text);
+    bool DoSaveAs();
+    bool DoAskToReplace(const QString &FileName);
+    bool DoAskToSaveChanges();
+    TRows DoRead(const QString &FileName);
+    void DoReplaceTable(TRows rows, const QString &FileName);
+    void DoKeepAsSaved(const QString &FileName);
+    QByteArrayList TableCells() const;
+    bool TableChanged() const;
+
+    // The data cells as they were last loaded or saved (empty at start), sharing
+    // their bytes with the cells that have not changed since; and the file they
+    // were loaded from or saved to.
+    QByteArrayList SavedCells = QByteArrayList(99 * 7);
+    QString TableFile;
 };
 
 extern TForm1 *Form1;

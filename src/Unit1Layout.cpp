@@ -37,6 +37,7 @@ TForm1::TForm1()
 
     OnCreate.bind(this, &TForm1::FormCreate);
     OnShow.bind(this, &TForm1::FormShow);
+    OnCloseQuery.bind(this, &TForm1::FormCloseQuery);
     hyou->OnKeyPress.bind(this, &TForm1::hyouKeyPress);
     hyou->OnSelectCell.bind(this, &TForm1::hyouSelectCell);
     Edit->OnKeyPress.bind(this, &TForm1::EditKeyPress);

@@ -2,6 +2,7 @@
 // file-name completion list, Enter, and what each later opening offers.
 #include "TestMain.h"
 
+#include "Questions.h"
 #include "Unit1.h"
 
 #include <QAbstractItemView>
@@ -56,6 +57,7 @@ class TestDialogs : public QObject
     {
         QString offered;  // the name field's text as the dialog opened
         QString selected; // the part of it that typing replaces
+        QString folder;   // the folder it lists
     };
 
     // Opens a dialog through its menu item and plays the user's part once it is up.
@@ -67,7 +69,8 @@ class TestDialogs : public QObject
             QVERIFY(name);
             if (opening) {
                 QTRY_VERIFY_WITH_TIMEOUT(name->hasFocus(), 1000);
-                *opening = {name->text(), name->selectedText()};
+                auto *dialog = static_cast<QFileDialog *>(QApplication::activeModalWidget());
+                *opening = {name->text(), name->selectedText(), dialog->directory().absolutePath()};
             }
             user(name);
         });
@@ -135,6 +138,8 @@ private slots:
         showAndActivate(form);
         TMenuItem *item = save ? form.S1 : form.L1;
         const auto chosen = [&] { return QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(); };
+        // Both names are existing files, and the table is changed before each load.
+        Questions questions({save ? "はい" : "保存しない", save ? "はい" : "保存しない"});
         form.hyou->setCell(1, 1, "first");
 
         run(item, typeAndEnter("t1.txt", waitForList));
@@ -154,6 +159,7 @@ private slots:
         run(item, [](QLineEdit *name) { QTest::keyClick(name, Qt::Key_Escape); }, &third);
         QCOMPARE(third.offered, "ten.txt");
         QCOMPARE(third.selected, "ten.txt");
+        QCOMPARE(questions.asked.size(), 2);
     }
 
     void noListOutlivesItsDialog_data() { addRows(); }
@@ -165,7 +171,10 @@ private slots:
         StrayModalCloser closer;
         TForm1 form;
         showAndActivate(form);
+        // The name is an existing file; the empty table has nothing to lose.
+        Questions questions(QStringList {"はい"});
         run(save ? form.S1 : form.L1, typeAndEnter("t1.txt", waitForList));
+        QCOMPARE(questions.asked.size(), save ? 1 : 0);
         // A list still being filled would show within this time.
         QTest::qWait(1000);
         QCOMPARE(QApplication::activePopupWidget(), nullptr);
@@ -181,6 +190,73 @@ private slots:
         form.Edit->setText({});
         QTest::keyClicks(QApplication::focusWidget(), "zz");
         QCOMPARE(form.Edit->text(), "zz");
+    }
+
+    void dialogsStartAtTheTablesOwnFile_data()
+    {
+        QTest::addColumn<bool>("loaded"); // the table's own file is the one loaded, or saved to
+        QTest::addColumn<bool>("save");   // the dialog opened next
+        QTest::newRow("after a load, the save dialog") << true << true;
+        QTest::newRow("after a load, the load dialog") << true << false;
+        QTest::newRow("after a save, the save dialog") << false << true;
+        QTest::newRow("after a save, the load dialog") << false << false;
+    }
+
+    void dialogsStartAtTheTablesOwnFile()
+    {
+        QFETCH(bool, loaded);
+        QFETCH(bool, save);
+        StrayModalCloser closer;
+        const QString folder = dir.filePath("own");
+        QVERIFY(QDir().mkpath(folder));
+        const QString own = folder + "/table.txt";
+        TForm1 form;
+        showAndActivate(form);
+        if (loaded) {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            form.DoOpen(own);
+        } else {
+            form.DoSave(own);
+        }
+        Opening opening;
+        run(save ? form.S1 : form.L1, [](QLineEdit *name) { QTest::keyClick(name, Qt::Key_Escape); }, &opening);
+        QCOMPARE(opening.folder, folder);
+        QCOMPARE(opening.offered, "table.txt");
+        QCOMPARE(opening.selected, "table.txt");
+    }
+
+    // After a load, saving back to the file is Ctrl+S and Enter, with no question.
+    void saveAfterALoadGoesBackToTheLoadedFile()
+    {
+        StrayModalCloser closer;
+        const QString own = dir.filePath("loaded/table.txt");
+        QVERIFY(QDir().mkpath(dir.filePath("loaded")));
+        {
+            QFile file(own);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("loaded,b,c,d,e,f,g\r\n");
+        }
+        TForm1 form;
+        showAndActivate(form);
+        run(form.L1, [&](QLineEdit *name) {
+            name->setText(own);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QCOMPARE(form.hyou->cell(1, 1), QByteArray("loaded"));
+        form.hyou->setCell(1, 1, "changed");
+
+        Questions questions({});
+        showAndActivate(form);
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), 3000);
+            QTest::keyClick(QApplication::activeModalWidget()->focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(form.hyou, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), nullptr, 6000);
+        QVERIFY(readAll(own).startsWith("changed,b,c,d,e,f,g\r\n"));
+        QCOMPARE(questions.asked.size(), 0);
     }
 
     // The error box of a failed load belongs to the main window: over it, with its icon.

@@ -1,9 +1,11 @@
 #include "TestMain.h"
 
 #include "Exceptions.h"
+#include "Questions.h"
 #include "TextFile.h"
 #include "Unit1.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -11,7 +13,6 @@
 #include <QMessageBox>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -103,6 +104,10 @@ public:
                   dialog->reject();
                   QFAIL("the file dialog has no name field");
               }
+              // A new name deselects the file the dialog offered in its list only while the
+              // name field has the keyboard, as it has when the user types.
+              if (!nameField->hasFocus())
+                  return;
               nameField->setText(name);
               static_cast<QDialog *>(dialog)->accept(); // runs the file dialog's own checks
           })
@@ -116,7 +121,7 @@ public:
 QAction *menuItem(TForm1 &form, const QString &menu, const QString &item)
 {
     const auto shows = [](const QAction *action, const QString &words) {
-        return action->text().remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))) == words;
+        return withoutAccelerator(action->text()) == words;
     };
     for (QAction *bar : form.menuBar()->actions()) {
         if (shows(bar, menu)) {
@@ -235,7 +240,9 @@ private slots:
 
         form.hyou->setCell(1, 1, "changed");
         form.hyou->setCell(2, 2, "changed");
+        Questions letChangesGo({"保存しない"});
         run("ファイル", "ロード", Qt::Key_L);
+        QCOMPARE(letChangesGo.asked.size(), 1);
         QCOMPARE(form.hyou->cell(1, 1), QByteArray("\x8f\xa4\x95\x69"));
         QCOMPARE(form.hyou->cell(2, 2), QByteArray());
         QCOMPARE(form.hyou->cell(7, 99), QByteArray("done"));
@@ -303,6 +310,165 @@ private slots:
         verifyErrorBox(box.seen, "/dev/full", saveFailure("/dev/full"));
     }
 
+    void unsavedChangesAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("command");     // "exit", "close box" or "load"
+        QTest::addColumn<QString>("table");       // what happened to the table before
+        QTest::addColumn<QStringList>("answers"); // to the boxes in turn; none: nothing is asked
+        QTest::addColumn<QString>("saveAs");      // typed into the save dialog; "cancel" cancels it
+        QTest::addColumn<bool>("goesOn");         // the window closes, or the file is loaded
+        QTest::addColumn<bool>("saved");          // the changed table is in the file typed
+
+        const QStringList none;
+        const QStringList discard {"保存しない"}, cancel {"キャンセル"}, save {"保存"};
+        for (const QString command : {"exit", "close box", "load"}) {
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::addRow("%s, %s", qPrintable(command), name);
+            };
+            row("untouched table: nothing asked") << command << "untouched" << none << "" << true << false;
+            row("loaded table: nothing asked") << command << "loaded" << none << "" << true << false;
+            row("changed, 保存しない: goes on") << command << "changed" << discard << "" << true << false;
+            row("changed, キャンセル: stays") << command << "changed" << cancel << "" << false << false;
+            row("changed, Escape: stays") << command << "changed" << QStringList {"Escape"} << "" << false << false;
+            row("changed, Enter saves, then goes on")
+                << command << "changed" << QStringList {"Enter"} << "saved.txt" << true << true;
+            row("changed, 保存 but the save dialog cancelled: stays")
+                << command << "changed" << save << "cancel" << false << false;
+            row("changed, 保存 but the save fails: the error, and stays")
+                << command << "changed" << QStringList {"保存", "Enter"} << "no folder/saved.txt" << false << false;
+        }
+        QTest::newRow("exit, only typed into the entry box: nothing asked")
+            << QString("exit") << QString("typed") << none << QString() << true << false;
+        QTest::newRow("exit, a text stored back as it was: nothing asked")
+            << QString("exit") << QString("stored back") << none << QString() << true << false;
+        QTest::newRow("exit, saved table: nothing asked")
+            << QString("exit") << QString("saved") << none << QString() << true << false;
+        QTest::newRow("exit, changed after a save: asked")
+            << QString("exit") << QString("changed after a save") << discard << QString() << true << false;
+        QTest::newRow("load, changed after loading, saved to the file being loaded: loads what was saved")
+            << QString("load") << QString("changed after a load") << save << QString("load.txt") << true << true;
+    }
+
+    void unsavedChangesAreAskedAbout()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, table);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, saveAs);
+        QFETCH(bool, goesOn);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString loadPath = dir.filePath("load.txt");
+        writeAll(loadPath, "loaded,b,c,d,e,f,g\r\n");
+        TForm1 form;
+        showAndActivate(form);
+        const auto store = [&](const QByteArray &text) {
+            form.Edit->setAnsiText(text);
+            form.buttonClick();
+        };
+        if (table == "loaded" || table == "changed after a load")
+            form.DoLoad(loadPath);
+        if (table == "saved" || table == "changed after a save") {
+            store("saved");
+            form.DoSave(dir.filePath("before.txt"));
+        }
+        if (table.startsWith("changed"))
+            store("unsaved");
+        if (table == "stored back") {
+            store("unsaved");
+            store("");
+        }
+        form.Edit->setText("typed");
+        const QByteArray before = form.hyou->cell(1, 1);
+
+        const QString savePath = dir.filePath(saveAs.isEmpty() || saveAs == "cancel" ? "saved.txt" : saveAs);
+        std::optional<FileDialogAnswer> saveDialog;
+        Questions questions(answers, [&](const QString &answer) {
+            if (!saveAs.isEmpty() && (answer == "保存" || answer == "Enter") && !saveDialog)
+                saveDialog.emplace(saveAs == "cancel" ? QString() : savePath);
+        });
+        if (command == "load") {
+            FileDialogAnswer loadDialog(loadPath);
+            form.L1->trigger();
+            QVERIFY(loadDialog.answered());
+        } else if (command == "exit") {
+            menuItem(form, "ファイル", "終了")->trigger();
+        } else {
+            QCloseEvent closeBox;
+            QApplication::sendEvent(form.windowHandle(), &closeBox);
+        }
+
+        QCOMPARE(questions.asked.size(), answers.size());
+        if (!answers.isEmpty())
+            verifyQuestion(questions.asked[0], "表の変更が保存されていません", {"保存(&S)", "保存しない(&N)", "キャンセル"},
+                           "保存(&S)", "キャンセル");
+        if (answers.size() > 1)
+            QCOMPARE(questions.asked[1].icon, QMessageBox::Critical);
+        QCOMPARE(saveDialog.has_value() && saveDialog->answered(), !saveAs.isEmpty());
+        QCOMPARE(readAll(savePath).startsWith("unsaved,"), saved);
+        if (command != "load") {
+            QCOMPARE(form.isVisible(), !goesOn);
+            return;
+        }
+        // A load shows what the file holds now; a load that did not go on leaves everything.
+        const QByteArray loaded = readAll(loadPath).split(',').first();
+        QCOMPARE(form.hyou->cell(1, 1), goesOn ? loaded : before);
+        QCOMPARE(form.Edit->ansiText(), goesOn ? loaded : QByteArray("typed"));
+    }
+
+    void replacingAnotherFileAsks_data()
+    {
+        QTest::addColumn<QString>("own");         // how the table got its own file: "", "load" or "save"
+        QTest::addColumn<QString>("target");      // the name typed into the save dialog
+        QTest::addColumn<QStringList>("answers"); // to the boxes in turn; none: nothing is asked
+        QTest::addColumn<bool>("replaced");
+
+        const QStringList none;
+        const auto row = [](const char *name, const QString &own, const QString &target) -> QTestData & {
+            return QTest::newRow(name) << own << target;
+        };
+        row("a new file: nothing asked", "", "new.txt") << none << true;
+        row("another file, はい: replaced", "", "other.txt") << QStringList {"はい"} << true;
+        row("another file, いいえ: nothing written", "", "other.txt") << QStringList {"いいえ"} << false;
+        row("another file, Enter: nothing written", "", "other.txt") << QStringList {"Enter"} << false;
+        row("another file, Escape: nothing written", "", "other.txt") << QStringList {"Escape"} << false;
+        row("the file loaded: nothing asked", "load", "own.txt") << none << true;
+        row("the file saved to: nothing asked", "save", "own.txt") << none << true;
+        row("another file after a load, いいえ: nothing written", "load", "other.txt") << QStringList {"いいえ"} << false;
+    }
+
+    void replacingAnotherFileAsks()
+    {
+        QFETCH(QString, own);
+        QFETCH(QString, target);
+        QFETCH(QStringList, answers);
+        QFETCH(bool, replaced);
+        QTemporaryDir dir;
+        writeAll(dir.filePath("own.txt"), "own,b,c,d,e,f,g\r\n");
+        writeAll(dir.filePath("other.txt"), "other\r\n");
+        TForm1 form;
+        if (own == "load")
+            form.DoLoad(dir.filePath("own.txt"));
+        if (own == "save")
+            form.DoSave(dir.filePath("own.txt"));
+        form.hyou->setCell(1, 1, "new");
+
+        const QString path = dir.filePath(target);
+        const QByteArray previous = readAll(path);
+        FileDialogAnswer saveDialog(path);
+        Questions questions(answers);
+        form.S1->trigger();
+
+        QVERIFY(saveDialog.answered());
+        QCOMPARE(questions.asked.size(), answers.size());
+        if (!answers.isEmpty())
+            verifyQuestion(questions.asked[0], path, {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", "いいえ(&N)");
+        if (replaced)
+            QVERIFY(readAll(path).startsWith("new,"));
+        else
+            QCOMPARE(readAll(path), previous);
+    }
+
     void versionBox()
     {
         TForm1 form;
@@ -319,6 +485,7 @@ private slots:
         TForm1 form;
         form.show();
         form.hyou->setCell(1, 1, "unsaved");
+        Questions letChangesGo({"保存しない"});
         // Ends the loop with a failure when the menu item does not.
         QTimer watchdog;
         watchdog.callOnTimeout([] { QApplication::exit(1); });

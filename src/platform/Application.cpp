@@ -7,6 +7,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
 #include <QTranslator>
 
 TApplication *Application = nullptr;
@@ -21,6 +23,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     TextFile::ShowProgress = [] { return std::make_unique<ProgressWindow>(); };
+    // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
+    connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
     Application = this;
 }
 
@@ -42,17 +46,47 @@ QWidget *TApplication::MainForm() const
     return mainForm.get();
 }
 
-static void showBox(QMessageBox::Icon icon, const QString &text)
+// The session ends as the main window closes: once the form agrees it closes, so
+// that the quitting that follows does not ask again. A session manager that allows
+// no questions ends the session regardless.
+void TApplication::commitData(QSessionManager &manager)
 {
+    if (!mainForm || !mainForm->isVisible() || !manager.allowsInteraction())
+        return;
+    if (mainForm->CloseQuery())
+        mainForm->closeQueried();
+    else
+        manager.cancel();
+    manager.release();
+}
+
+namespace {
+
+// A modal box with the application's Title as caption, over the main window.
+class Box : public QMessageBox
+{
+public:
+    Box(Icon icon, const QString &text, StandardButtons buttons)
+        : QMessageBox(icon, Application ? Application->Title : QString(), text, buttons, ownerWindow())
+    { }
+
+private:
     // Right after a dialog closes no window may be active yet; the box still
     // belongs over the main window and shows its icon.
-    QWidget *parent = QApplication::activeWindow();
-    if (!parent && Application)
-        parent = Application->MainForm();
-    // X11 shows the executable's name for an empty caption, so always set it.
-    QMessageBox box(icon, Application ? Application->Title : QString(), text, QMessageBox::Ok, parent);
-    box.exec();
+    static QWidget *ownerWindow()
+    {
+        QWidget *parent = QApplication::activeWindow();
+        return parent || !Application ? parent : Application->MainForm();
+    }
+};
+
+void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    // X11 shows the executable's name for an empty caption, so the caption is always set.
+    Box(icon, text, QMessageBox::Ok).exec();
 }
+
+} // namespace
 
 void TApplication::ShowException(const QString &message)
 {
@@ -72,4 +106,19 @@ QString ParamStr(int index)
 void ShowMessage(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);
+}
+
+int AskWarning(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton)
+{
+    Box box(QMessageBox::Warning, text, QMessageBox::NoButton);
+    // One role for all keeps them in the given order on every desktop.
+    QList<QPushButton *> shown;
+    for (const QString &caption : buttons)
+        shown.append(box.addButton(caption, QMessageBox::ActionRole));
+    box.setDefaultButton(shown.at(defaultButton));
+    box.setEscapeButton(shown.at(escapeButton));
+    box.exec();
+    // A box closed by the program has no clicked button.
+    const qsizetype chosen = shown.indexOf(box.clickedButton());
+    return chosen < 0 ? escapeButton : int(chosen);
 }

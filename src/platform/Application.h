@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
+class QSessionManager;
 class TForm;
 
 // The application object: its Title captions every message box, it owns the
@@ -33,6 +35,8 @@ public:
     QString Title;
 
 private:
+    void commitData(QSessionManager &manager);
+
     std::unique_ptr<TForm> mainForm;
 };
 
@@ -45,3 +49,8 @@ QString ParamStr(int index);
 
 // A plain modal box with the application's Title as caption, no icon, one OK button.
 void ShowMessage(const QString &text);
+
+// A modal question with the application's Title as caption and a warning icon, its
+// buttons captioned as given from left to right. Returns the index of the button
+// chosen; Enter chooses defaultButton, Escape and the close box escapeButton.
+int AskWarning(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton);

@@ -5,10 +5,11 @@
 
 namespace ErrorGuard {
 
-void run(const std::function<void()> &action)
+bool run(const std::function<void()> &action)
 {
     try {
         action();
+        return true;
     } catch (const EAbort &) {
     } catch (const Exception &e) {
         Application->ShowException(e.Message);
@@ -17,6 +18,7 @@ void run(const std::function<void()> &action)
     } catch (const std::exception &e) {
         Application->ShowException(QString::fromLocal8Bit(e.what()));
     }
+    return false;
 }
 
 } // namespace ErrorGuard

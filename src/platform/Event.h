@@ -16,15 +16,15 @@ public:
         handler = [object, method](Args... args) { (object->*method)(args...); };
     }
 
-    void operator()(Args... args) const;
+    // False when the handler let an exception out.
+    bool operator()(Args... args) const;
 
 private:
     std::function<void(Args...)> handler;
 };
 
 template <class... Args>
-void TEvent<Args...>::operator()(Args... args) const
+bool TEvent<Args...>::operator()(Args... args) const
 {
-    if (handler)
-        ErrorGuard::run([&] { handler(args...); });
+    return !handler || ErrorGuard::run([&] { handler(args...); });
 }

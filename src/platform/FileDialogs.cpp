@@ -1,6 +1,13 @@
 #include "FileDialogs.h"
 
+#include <QFileInfo>
+
 TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, QWidget *form) : QObject(form), mode(mode), form(form) { }
+
+void TFileDialog::setFileName(const QString &name)
+{
+    fileName = QFileInfo(name).absoluteFilePath();
+}
 
 bool TFileDialog::Execute()
 {

@@ -1,5 +1,6 @@
 #include "Form.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
@@ -72,6 +73,26 @@ void TForm::placeFrame()
     const QPoint place = fitInside(QRect(designedPlace, frameGeometry().size()), screen->availableGeometry());
     if (place != pos())
         move(place);
+}
+
+bool TForm::CloseQuery()
+{
+    bool CanClose = true;
+    return OnCloseQuery(CanClose) && CanClose;
+}
+
+void TForm::closeQueried()
+{
+    closeAgreed = true;
+    close();
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    if (closeAgreed || CloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }
 
 QPoint fitInside(const QRect &frame, const QRect &area)

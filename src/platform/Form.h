@@ -31,14 +31,23 @@ public:
     // The client area that controls are placed on.
     QWidget *client() const { return centralWidget(); }
 
+    // Whether the form may close: OnCloseQuery's answer, no when it lets an exception
+    // out. The close box, close() and the end of the desktop session ask it.
+    bool CloseQuery();
+    // Closes the form without asking again, once CloseQuery has said yes.
+    void closeQueried();
+
     TEvent<> OnCreate;
     // Runs each time the program shows the form, once it is on screen, so that a box
     // it opens stands over the form.
     TEvent<> OnShow;
+    // Runs before the form closes; a handler that sets CanClose to false keeps it open.
+    TEvent<bool &> OnCloseQuery;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
     // Fixes the window's size around the client area and menu bar, then runs
     // OnCreate; the form's constructor calls it once every component exists.
@@ -51,6 +60,7 @@ private:
     // Until a window manager has put its frame around the window, whose size
     // is only known then.
     bool awaitingFrame = true;
+    bool closeAgreed = false;
 };
 
 // Where a frame goes so that as much of it as can be is inside area, moved as
