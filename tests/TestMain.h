@@ -10,11 +10,12 @@
 inline int programArgc = 1;
 inline char *programArgv[3] = {};
 
-// Forms shown from now on start as `kelmora file` would; an empty name means no argument.
-inline void setCommandLine(const QString &file)
+// Forms shown from now on start as `kelmora file` would, file being the system's bytes for
+// the name; an empty name means no argument.
+inline void setCommandLine(const QByteArray &file)
 {
     static QByteArray argument;
-    argument = QFile::encodeName(file);
+    argument = file;
     programArgc = file.isEmpty() ? 1 : 2;
     programArgv[1] = file.isEmpty() ? nullptr : argument.data();
 }

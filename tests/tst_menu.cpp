@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -498,17 +499,26 @@ private slots:
     void startsWithTheFileNamedOnTheCommandLine_data()
     {
         QTest::addColumn<bool>("named");
+        QTest::addColumn<QByteArray>("name");    // the file name's bytes
         QTest::addColumn<QByteArray>("content"); // null: the file does not exist
         QTest::addColumn<QByteArray>("firstCell");
-        QTest::newRow("no file named: an empty table") << false << QByteArray("a,b,c,d,e,f,g\r\n") << QByteArray();
-        QTest::newRow("a table file is loaded") << true << QByteArray("\x8f\xa4\x95\x69,b,c,d,e,f,g\r\n")
-                                                << QByteArray("\x8f\xa4\x95\x69");
-        QTest::newRow("a missing file: the error over the empty table") << true << QByteArray() << QByteArray();
+        const QByteArray table("\x8f\xa4\x95\x69,b,c,d,e,f,g\r\n");
+        QTest::newRow("no file named: an empty table")
+                << false << QByteArray("sales.txt") << QByteArray("a,b,c,d,e,f,g\r\n") << QByteArray();
+        QTest::newRow("a table file is loaded")
+                << true << QByteArray("sales.txt") << table << QByteArray("\x8f\xa4\x95\x69");
+        // As a zip made on Windows leaves it: not UTF-8.
+        QTest::newRow("a file with a Shift_JIS name is loaded")
+                << true << QByteArray("\x94\x84\x82\xe8\x8f\xe3\x82\xb0.txt") << table
+                << QByteArray("\x8f\xa4\x95\x69");
+        QTest::newRow("a missing file: the error over the empty table")
+                << true << QByteArray("sales.txt") << QByteArray() << QByteArray();
     }
 
     void startsWithTheFileNamedOnTheCommandLine()
     {
         QFETCH(bool, named);
+        QFETCH(QByteArray, name);
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, firstCell);
 #ifdef Q_OS_WIN
@@ -517,10 +527,14 @@ private slots:
             QSKIP("the test cannot give a Windows program a command line");
 #endif
         QTemporaryDir dir;
-        const QString path = dir.filePath("sales.txt");
-        if (!content.isNull())
-            writeAll(path, content);
-        setCommandLine(named ? path : QString());
+        const QByteArray nativePath = QFile::encodeName(dir.path()) + '/' + name;
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        if (!content.isNull()) {
+            std::FILE *file = std::fopen(nativePath.constData(), "wb");
+            QVERIFY(file && std::fwrite(content.constData(), 1, size_t(content.size()), file) == size_t(content.size()));
+            std::fclose(file);
+        }
+        setCommandLine(named ? nativePath : QByteArray());
         const auto restore = qScopeGuard([] { setCommandLine({}); });
 
         MessageBoxAnswer box;

@@ -2,6 +2,7 @@
 
 #include "Event.h"
 #include "Exceptions.h"
+#include "FileNameBytes.h"
 #include "StringGrid.h"
 #include "TextFile.h"
 #include "Unit1.h"
@@ -23,6 +24,8 @@
 #include <climits>
 #include <clocale>
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -361,6 +364,9 @@ private slots:
     void failedLoadLeavesTheTable_data();
     void failedLoadLeavesTheTable();
     void killedSaveInPlaceLeavesACopy();
+    void keepsNamesByTheirBytes_data();
+    void keepsNamesByTheirBytes();
+    void refusesANameItCouldNotDecode();
     void waitsForAnotherKelmoraAtTheFile_data();
     void waitsForAnotherKelmoraAtTheFile();
 
@@ -1356,6 +1362,56 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     QCOMPARE(readFile(path), QByteArray(operation == "save" && !cancel ? "new\r\n" : "old\r\n"));
     if (operation == "load" && !cancel)
         QCOMPARE(loaded, QByteArrayList({ "old" }));
+}
+
+void TestTextFile::keepsNamesByTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("utf-8 name") << QByteArray("\xe5\xa3\xb2\xe4\xb8\x8a.txt");
+    QTest::newRow("shift_jis name, as a zip made on Windows leaves it")
+            << QByteArray("\x94\x84\x82\xe8\x8f\xe3\x82\xb0.txt");
+    QTest::newRow("latin-1 name") << QByteArray("caf\xe9.txt");
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80" "b.txt");
+    QTest::newRow("an encoded surrogate, which is not utf-8") << QByteArray("\xed\xb2\x80.txt");
+}
+
+void TestTextFile::keepsNamesByTheirBytes()
+{
+    QFETCH(QByteArray, name);
+    QTemporaryDir dir;
+    const QString path = dir.path() + '/' + fileNameFromBytes(name);
+
+    save(path, { "new" });
+
+    QCOMPARE(fileNameToBytes(fileNameFromBytes(name)), name);
+    const QByteArray nativePath = QFile::encodeName(dir.path()) + '/' + name;
+    // One file, under exactly that name (Qt's own listing leaves out names it cannot decode).
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(QFile::encodeName(dir.path()).toStdString()),
+                           std::filesystem::directory_iterator()),
+             1);
+    std::FILE *file = std::fopen(nativePath.constData(), "rb");
+    QVERIFY(file);
+    char bytes[16] = {};
+    const size_t count = std::fread(bytes, 1, sizeof bytes, file);
+    std::fclose(file);
+    QCOMPARE(QByteArray(bytes, qsizetype(count)), QByteArray("new\r\n"));
+    TextFile loaded(path);
+    loaded.reset();
+    QCOMPARE(loaded.readLine(',', 7), QByteArrayList({ "new" }));
+}
+
+// A name with U+FFFD is how Qt shows a name it could not decode: not the file the user chose.
+void TestTextFile::refusesANameItCouldNotDecode()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sales\uFFFD.txt"_qs);
+
+    const auto failure = failureOf([&] { save(path, { "new" }); });
+
+    QVERIFY(failure);
+    QCOMPARE(failure->ErrorCode, EILSEQ);
+    QVERIFY2(failure->Message.contains(u"使えない文字"_qs), qPrintable(failure->Message));
+    QCOMPARE(snapshot(dir.path()), QByteArrayList());
 }
 
 KELMORA_TEST_MAIN(TestTextFile)

@@ -13,7 +13,7 @@
 
 TApplication *Application = nullptr;
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), argCount(argc), argValues(argv)
 {
     // The desktop entry is named after the executable, as Qt names the application by default.
     setDesktopFileName(applicationName());
@@ -91,16 +91,6 @@ void showBox(QMessageBox::Icon icon, const QString &text)
 void TApplication::ShowException(const QString &message)
 {
     showBox(QMessageBox::Critical, message);
-}
-
-int ParamCount()
-{
-    return int(QCoreApplication::arguments().size()) - 1;
-}
-
-QString ParamStr(int index)
-{
-    return QCoreApplication::arguments().value(index);
 }
 
 void ShowMessage(const QString &text)

@@ -38,6 +38,12 @@ private:
     void commitData(QSessionManager &manager);
 
     std::unique_ptr<TForm> mainForm;
+    // As main got them, read each time: file names on the command line are the system's bytes.
+    int &argCount;
+    char **const argValues;
+
+    friend int ParamCount();
+    friend QString ParamStr(int index);
 };
 
 extern TApplication *Application;

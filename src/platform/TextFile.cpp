@@ -237,7 +237,7 @@ QString TextFile::errorText(int error)
     case Problem::NameTooLong:
         return QStringLiteral("ファイル名が長すぎます");
     case Problem::InvalidName:
-        return QStringLiteral("ファイル名が正しくありません");
+        return QStringLiteral("ファイル名に使えない文字があります");
     case Problem::ReadOnly:
         return QStringLiteral("読み取り専用のファイルシステムです");
     case Problem::TooManyLinks:

@@ -75,7 +75,7 @@ int keepRecoveryCopy(int from, const QString &fileName, QString &copy)
     FileDescriptor target;
     for (int count = 1; target.fd < 0; ++count) {
         copy = count == 1 ? stem : stem + '-' + QString::number(count);
-        target.reset(::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        target.reset(::open(fileNameToBytes(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (target.fd < 0 && errno != EEXIST)
             return errno;
     }
@@ -84,13 +84,13 @@ int keepRecoveryCopy(int from, const QString &fileName, QString &copy)
     if (!error && ::fsync(target.fd) != 0)
         error = errno;
     if (error)
-        ::unlink(QFile::encodeName(copy).constData());
+        ::unlink(fileNameToBytes(copy).constData());
     return error;
 }
 
 int restoreFrom(const QString &copy, int fd)
 {
-    const FileDescriptor source(::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor source(::open(fileNameToBytes(copy).constData(), O_RDONLY | O_CLOEXEC));
     if (source.fd < 0)
         return errno;
     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
@@ -102,5 +102,5 @@ int restoreFrom(const QString &copy, int fd)
 
 void dropRecoveryCopy(QString &copy) noexcept
 {
-    ::unlink(QFile::encodeName(std::exchange(copy, QString())).constData());
+    ::unlink(fileNameToBytes(std::exchange(copy, QString())).constData());
 }

@@ -117,7 +117,7 @@ int resolve(const QByteArray &path, Target &target)
 
 QByteArray temporaryName()
 {
-    return QFile::encodeName(TextFile::TemporaryPrefix)
+    return fileNameToBytes(TextFile::TemporaryPrefix)
             + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ".tmp";
 }
 
@@ -246,6 +246,10 @@ TextFile::~TextFile()
 void TextFile::openForWriting()
 {
     System &s = *system;
+    // Qt shows a name it cannot decode with U+FFFD in it (a file dialog lists it so): that name
+    // is not the file the user chose, and writing to it would make another.
+    if (fileName.contains(QChar::ReplacementCharacter))
+        fail(Failure::Create, EILSEQ);
     Target target;
     if (const int error = resolve(s.path, target))
         fail(Failure::Create, error);
@@ -261,7 +265,7 @@ void TextFile::openForWriting()
         return;
     }
 
-    const QString folderName = QFile::decodeName(target.folderPath);
+    const QString folderName = fileNameFromBytes(target.folderPath);
     bool inPlace = false;
     if (exists) {
         // The kernel decides whether the file may be written, as it would for writing it in place.
@@ -490,6 +494,8 @@ TextFile::Problem TextFile::problemOf(int error)
         return Problem::Busy;
     case ENAMETOOLONG:
         return Problem::NameTooLong;
+    case EILSEQ:
+        return Problem::InvalidName;
     case EROFS:
         return Problem::ReadOnly;
     case ELOOP:

@@ -2,10 +2,10 @@
 
 // What the sources of TextFile's POSIX side share.
 
+#include "FileNameBytes.h"
 #include "TextFile.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -34,7 +34,7 @@ public:
 
 struct TextFile::System
 {
-    explicit System(const QString &fileName) : path(QFile::encodeName(fileName)) { }
+    explicit System(const QString &fileName) : path(fileNameToBytes(fileName)) { }
 
     enum class Writing { Stream, Replace, InPlace };
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+// On POSIX systems a file name is bytes, and not every name is UTF-8: a Shift_JIS
+// name from a Windows zip is not. Each byte that does not decode stands in the
+// name as U+DC80 plus the byte, a code unit no decoded text holds, so that the
+// file is reached again by its exact bytes.
+QString fileNameFromBytes(QByteArrayView bytes);
+QByteArray fileNameToBytes(QStringView name);
