@@ -1,10 +1,12 @@
 #include "CodePage.h"
 #include "Exceptions.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -77,6 +79,7 @@ private slots:
     void decodesEveryShortInputLikePython();
     void everyDefinedSequenceRoundTripsInOneBuffer();
     void encodesEveryBmpCharacterLikeWindows();
+    void tablesAreWhatIconvWrites();
 
     void roundTrips_data();
     void roundTrips();
@@ -188,6 +191,33 @@ void TestCodePage::encodesEveryBmpCharacterLikeWindows()
             mismatches << QStringLiteral("%1: got %2, expected %3").arg(describe(text), actual, wanted);
     }
     QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u'\n')));
+}
+
+// The tables are checked in; the generator that wrote them from the build
+// machine's iconv must still write the same, or the two have drifted apart.
+void TestCodePage::tablesAreWhatIconvWrites()
+{
+    constexpr char generator[] = CODEPAGE_GENERATOR;
+    if (generator[0] == '\0')
+        QSKIP(NO_CODEPAGE_GENERATOR);
+    QProcess process;
+    process.start(QString::fromLocal8Bit(generator));
+    QVERIFY2(process.waitForFinished(120000), qPrintable(process.errorString()));
+    const QByteArray errors = process.readAllStandardError().trimmed();
+    if (process.exitCode() == 2) // this iconv has no CP932
+        QSKIP(errors.constData());
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, errors.constData());
+
+    QFile checkedIn(QStringLiteral(CODEPAGE_TABLES));
+    QVERIFY2(checkedIn.open(QIODevice::ReadOnly), qPrintable(checkedIn.errorString()));
+    const QList<QByteArray> expected = checkedIn.readAll().split('\n');
+    const QList<QByteArray> written = process.readAllStandardOutput().split('\n');
+    for (qsizetype i = 0; i < std::min(expected.size(), written.size()); ++i)
+        QVERIFY2(written[i] == expected[i],
+                 qPrintable(QStringLiteral("line %1 differs:\n  checked in: %2\n  iconv gives: %3")
+                                    .arg(QString::number(i + 1), QString::fromUtf8(expected[i]),
+                                         QString::fromUtf8(written[i]))));
+    QCOMPARE(written.size(), expected.size());
 }
 
 void TestCodePage::roundTrips_data()

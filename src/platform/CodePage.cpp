@@ -17,6 +17,19 @@ constexpr char16_t Replacement = u'\uFFFD';
 constexpr quint16 Unencodable = 0xFFFF; // FF is no lead byte, so no code is FFFF
 
 constexpr size_t leadCount = std::size(leadBytes);
+constexpr size_t trailCount = lastTrail - firstTrail + 1;
+static_assert(std::size(pairRows) == leadCount * trailCount + 1, "a row for each lead byte, and the literal's end");
+
+// 256 trail entries per lead byte, U+FFFD where code page 932 defines none, so
+// that a pair is looked up without a range check.
+constexpr std::array<char16_t, leadCount * 256> pairTable = [] {
+    std::array<char16_t, leadCount * 256> table {};
+    table.fill(Replacement);
+    for (size_t row = 0; row < leadCount; ++row)
+        for (size_t trail = firstTrail; trail <= lastTrail; ++trail)
+            table[row * 256 + trail] = pairRows[row * trailCount + trail - firstTrail];
+    return table;
+}();
 
 struct Tables
 {
