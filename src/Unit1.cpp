@@ -7,6 +7,8 @@
 #include "TextFile.h"
 #include "Version.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 TForm1 *Form1 = nullptr;
@@ -98,7 +100,8 @@ bool TForm1::DoAskToReplace(const QString &FileName)
     if (!IsOtherExistingFile(FileName, TableFile))
         return true;
     enum { Yes, No };
-    const QString question = QStringLiteral("ファイル \"%1\" は既にあります。置き換えますか？").arg(FileName);
+    const QString question =
+            QStringLiteral("ファイル \"%1\" は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(FileName));
     return AskWarning(question, {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, No, No) == Yes;
 }
 

@@ -463,7 +463,7 @@ private slots:
         QVERIFY(saveDialog.answered());
         QCOMPARE(questions.asked.size(), answers.size());
         if (!answers.isEmpty())
-            verifyQuestion(questions.asked[0], path, {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", "いいえ(&N)");
+            verifyQuestion(questions.asked[0], QDir::toNativeSeparators(path), {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", "いいえ(&N)");
         if (replaced)
             QVERIFY(readAll(path).startsWith("new,"));
         else
