@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Form.h"
+#include "LineEditorAccessible.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
+    LineEditorAccessible::install();
     Application = this;
 }
 
