@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 

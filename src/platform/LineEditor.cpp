@@ -351,7 +351,7 @@ int LineEditor::caretWidth() const
     return style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, this);
 }
 
-// The font made for this widget's screen, as a layout on the widget would use it.
+// The font is made for this widget's screen, as a layout drawn on the widget would make it.
 LineGeometry LineEditor::lineGeometry() const
 {
     return {QFont(font(), this), qreal(lineRect().width()), caretWidth()};
