@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Form.h"
+#include "LineEditorAccessible.h"
 #include "ProgressWindow.h"
 #include "TextFile.h"
 
@@ -23,6 +24,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     TextFile::ShowProgress = [] { return std::make_unique<ProgressWindow>(); };
+    LineEditorAccessible::install();
     // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
     connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
     Application = this;

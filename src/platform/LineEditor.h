@@ -1,21 +1,16 @@
 #pragma once
 
-#include <QBasicTimer>
-#include <QList>
-#include <QString>
-#include <QTextLayout>
-#include <QWidget>
+#include "LineEditModel.h"
 
-#include <utility>
-#include <vector>
+#include <QBasicTimer>
+#include <QString>
+#include <QWidget>
 
 class QStyleOptionFrame;
 
-// A one-line text box that stays quick with texts of millions of characters:
-// it only ever lays out the few hundred characters around what it shows, so
-// setting a text costs no more than sharing the string, and a key press no
-// more than one move of the characters behind the edit. Names and meanings
-// follow QLineEdit.
+// A one-line text box, drawn and driven as QLineEdit is, that shows and edits
+// a LineEditModel; it stays quick with texts of millions of characters. Names
+// and meanings follow QLineEdit.
 class LineEditor : public QWidget
 {
     Q_OBJECT
@@ -23,30 +18,34 @@ class LineEditor : public QWidget
 public:
     explicit LineEditor(QWidget *parent = nullptr);
 
-    QString text() const { return content; }
-    // Puts the cursor at the end, selects nothing and forgets the undo steps.
-    void setText(const QString &text);
-    // Removes the whole text as a step that can be undone.
-    void clear();
-    // Replaces the selection, or inserts at the cursor.
-    void insert(const QString &text);
-    // Ends any composing: what an input method still holds goes into the text,
-    // so that the text is what the box shows.
-    void commitPreedit();
+    // The box follows every change made to its model, whoever makes it.
+    LineEditModel &model() { return contents; }
+    const LineEditModel &model() const { return contents; }
 
-    qsizetype cursorPosition() const { return cursorAt; }
+    QString text() const { return contents.text(); }
+    void setText(const QString &text) { contents.setText(text); }
+    void clear() { contents.clear(); }
+    void insert(const QString &text) { contents.insert(text); }
+    void commitPreedit() { contents.commitPreedit(); }
+
+    qsizetype cursorPosition() const { return contents.cursor(); }
     void setCursorPosition(qsizetype position);
-    void selectAll();
-    bool hasSelectedText() const { return anchorAt != cursorAt; }
-    QString selectedText() const;
+    void selectAll() { contents.selectAll(); }
+    bool hasSelectedText() const { return contents.hasSelection(); }
+    QString selectedText() const { return contents.selectedText(); }
     // -1 when nothing is selected.
     qsizetype selectionStart() const;
 
-    void undo();
-    void redo();
-    void cut();
-    void copy() const;
-    void paste();
+    void undo() { contents.undo(); }
+    void redo() { contents.redo(); }
+    void cut() { contents.cut(); }
+    void copy() const { contents.copy(); }
+    void paste() { contents.paste(); }
+
+    // The text position nearest to a point of the box.
+    qsizetype cursorPositionAt(const QPointF &position) const;
+    // Where a character is drawn; a null rectangle when it is not on the line.
+    QRect characterRect(qsizetype position) const;
 
     QSize sizeHint() const override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -67,60 +66,17 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    friend class LineEditorAccessible;
-    class Piece;
-
-    // One edit as undo and redo replay it: removed was at position before,
-    // inserted is there after.
-    struct Change
-    {
-        qsizetype position;
-        QString removed;
-        QString inserted;
-        qsizetype anchorBefore;
-        qsizetype cursorBefore;
-    };
-
-    qsizetype textLength() const { return content.size(); }
-    std::pair<qsizetype, qsizetype> selection() const;
-    qsizetype codePointStart(qsizetype position) const;
-    qsizetype neighbour(qsizetype position, QTextLayout::CursorMode mode, bool forward) const;
-
-    void setSelection(qsizetype anchor, qsizetype cursor);
-    void moveCursor(qsizetype position, bool select);
-    void replace(qsizetype from, qsizetype to, const QString &text, bool typed = false);
-    void splice(qsizetype from, qsizetype to, const QString &text);
-    void announceChange(qsizetype at, const QString &removed, const QString &inserted);
     void refresh();
+    void announceChange(qsizetype at, const QString &removed, const QString &inserted);
+    void announceSelection();
 
     void initStyleOption(QStyleOptionFrame *option) const;
     QRect lineRect() const;
     int caretWidth() const;
-    Piece visiblePiece() const;
-    qsizetype firstFitting(qsizetype to, bool toCaret) const;
-    void scrollToCaret();
-    qsizetype positionAt(qreal x) const;
+    LineGeometry lineGeometry() const;
     QRect cursorRect() const;
-    // Where a character is drawn; a null rectangle when it is not on the line.
-    QRect characterRect(qsizetype position) const;
 
-    QString content;
-    qsizetype cursorAt = 0;
-    qsizetype anchorAt = 0;
-    // The first character shown: scrolling moves it, never a pixel offset.
-    qsizetype firstShown = 0;
-
-    QString preedit;
-    int preeditCursor = 0;
-    bool preeditCaretShown = true;
-    QList<QTextLayout::FormatRange> preeditFormats;
-
-    std::vector<Change> history;
-    // Changes before this one are done; those from it on can be redone.
-    size_t done = 0;
-    // The last change was typing, so the next typed character joins it.
-    bool typing = false;
-
+    LineEditModel contents;
     QBasicTimer blink;
     bool caretShown = true;
 };

@@ -1,11 +1,11 @@
 #include "LineEditorAccessible.h"
 
+#include "AccessibleOffset.h"
 #include "LineEditor.h"
 
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -20,24 +20,23 @@ QAccessibleInterface *create(const QString &, QObject *object)
 
 } // namespace
 
-int accessibleOffset(qsizetype position)
-{
-    return int(std::min<qsizetype>(position, std::numeric_limits<int>::max()));
-}
-
 LineEditorAccessible::LineEditorAccessible(LineEditor *editor) : QAccessibleWidget(editor, QAccessible::EditableText)
 {
 }
 
 void LineEditorAccessible::install()
 {
-    static const bool installed = (QAccessible::installFactory(create), true);
-    Q_UNUSED(installed);
+    QAccessible::installFactory(create);
 }
 
 LineEditor *LineEditorAccessible::editor() const
 {
     return static_cast<LineEditor *>(widget());
+}
+
+LineEditModel &LineEditorAccessible::model() const
+{
+    return editor()->model();
 }
 
 void *LineEditorAccessible::interface_cast(QAccessible::InterfaceType type)
@@ -53,7 +52,7 @@ QString LineEditorAccessible::text(QAccessible::Text type) const
 {
     // The whole text is shared, not copied.
     if (type == QAccessible::Value)
-        return editor()->content;
+        return model().text();
     return QAccessibleWidget::text(type);
 }
 
@@ -68,16 +67,16 @@ QAccessible::State LineEditorAccessible::state() const
 void LineEditorAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !editor()->hasSelectedText())
+    if (selectionIndex != 0 || !model().hasSelection())
         return;
-    const auto [from, to] = editor()->selection();
+    const auto [from, to] = model().selection();
     *startOffset = accessibleOffset(from);
     *endOffset = accessibleOffset(to);
 }
 
 int LineEditorAccessible::selectionCount() const
 {
-    return editor()->hasSelectedText() ? 1 : 0;
+    return model().hasSelection() ? 1 : 0;
 }
 
 // A line editor has one selection: a new one replaces it.
@@ -89,37 +88,37 @@ void LineEditorAccessible::addSelection(int startOffset, int endOffset)
 void LineEditorAccessible::removeSelection(int selectionIndex)
 {
     if (selectionIndex == 0)
-        editor()->setSelection(editor()->cursorAt, editor()->cursorAt);
+        model().setSelection(model().cursor(), model().cursor());
 }
 
 void LineEditorAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex != 0)
         return;
-    editor()->setSelection(editor()->codePointStart(startOffset), editor()->codePointStart(endOffset));
+    model().setSelection(model().codePointStart(startOffset), model().codePointStart(endOffset));
 }
 
 int LineEditorAccessible::cursorPosition() const
 {
-    return accessibleOffset(editor()->cursorAt);
+    return accessibleOffset(model().cursor());
 }
 
 void LineEditorAccessible::setCursorPosition(int position)
 {
-    const qsizetype at = editor()->codePointStart(position);
-    editor()->setSelection(at, at);
+    const qsizetype at = model().codePointStart(position);
+    model().setSelection(at, at);
 }
 
 QString LineEditorAccessible::text(int startOffset, int endOffset) const
 {
-    const qsizetype from = std::clamp<qsizetype>(startOffset, 0, editor()->textLength());
-    const qsizetype to = std::clamp<qsizetype>(endOffset, from, editor()->textLength());
-    return editor()->content.mid(from, to - from);
+    const qsizetype from = std::clamp<qsizetype>(startOffset, 0, model().length());
+    const qsizetype to = std::clamp<qsizetype>(endOffset, from, model().length());
+    return model().text().mid(from, to - from);
 }
 
 std::pair<int, int> LineEditorAccessible::span(int offset, QAccessible::TextBoundaryType boundaryType) const
 {
-    const LineEditor *e = editor();
+    const LineEditModel &m = model();
     const int count = characterCount();
     if (offset < 0 || offset >= count)
         return {offset, offset};
@@ -138,9 +137,9 @@ std::pair<int, int> LineEditorAccessible::span(int offset, QAccessible::TextBoun
         // One line, one paragraph: the whole text.
         return {0, count};
     }
-    const qsizetype from = e->codePointStart(offset - boundaryReach);
-    const qsizetype to = e->codePointStart(qsizetype(offset) + boundaryReach);
-    const QString window = e->content.mid(from, to - from);
+    const qsizetype from = m.codePointStart(offset - boundaryReach);
+    const qsizetype to = m.codePointStart(qsizetype(offset) + boundaryReach);
+    const QString window = m.text().mid(from, to - from);
     QTextBoundaryFinder finder(finderType, window);
     finder.setPosition(int(offset - from));
     if (!finder.isAtBoundary())
@@ -156,7 +155,7 @@ QString LineEditorAccessible::spanText(std::pair<int, int> span, int *startOffse
     *startOffset = span.first;
     *endOffset = span.second;
     if (span.first == 0 && span.second == characterCount())
-        return editor()->content;
+        return model().text();
     return text(span.first, span.second);
 }
 
@@ -189,7 +188,7 @@ QString LineEditorAccessible::textAtOffset(int offset, QAccessible::TextBoundary
 
 int LineEditorAccessible::characterCount() const
 {
-    return accessibleOffset(editor()->textLength());
+    return accessibleOffset(model().length());
 }
 
 // Only characters on the line have a place on the screen.
@@ -204,7 +203,7 @@ int LineEditorAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = editor()->mapFromGlobal(point);
     if (!editor()->rect().contains(local))
         return -1;
-    return accessibleOffset(editor()->positionAt(local.x()));
+    return accessibleOffset(editor()->cursorPositionAt(local));
 }
 
 void LineEditorAccessible::scrollToSubstring(int startIndex, int endIndex)
@@ -235,8 +234,8 @@ void LineEditorAccessible::insertText(int offset, const QString &text)
 
 void LineEditorAccessible::replaceText(int startOffset, int endOffset, const QString &text)
 {
-    LineEditor *e = editor();
-    const qsizetype from = e->codePointStart(startOffset);
-    const qsizetype to = std::max(from, e->codePointStart(endOffset));
-    e->replace(from, to, text);
+    LineEditModel &m = model();
+    const qsizetype from = m.codePointStart(startOffset);
+    const qsizetype to = std::max(from, m.codePointStart(endOffset));
+    m.replace(from, to, text);
 }

@@ -2,11 +2,8 @@
 
 #include <QAccessibleWidget>
 
+class LineEditModel;
 class LineEditor;
-
-// A text position as accessibility names it: an int, so positions past what
-// one holds are named by the largest.
-int accessibleOffset(qsizetype position);
 
 // What a screen reader sees of a line editor: an editable text it can read
 // and change. Reading works on a window around the place asked for, so a text
@@ -18,7 +15,8 @@ class LineEditorAccessible : public QAccessibleWidget,
 public:
     explicit LineEditorAccessible(LineEditor *editor);
 
-    // Makes Qt's accessibility ask this class for every line editor.
+    // Makes Qt's accessibility ask this class for every line editor, for as
+    // long as the application object lives.
     static void install();
 
     void *interface_cast(QAccessible::InterfaceType type) override;
@@ -53,6 +51,7 @@ public:
 
 private:
     LineEditor *editor() const;
+    LineEditModel &model() const;
     // The stretch of the given kind around offset, as [start, end).
     std::pair<int, int> span(int offset, QAccessible::TextBoundaryType boundaryType) const;
     QString spanText(std::pair<int, int> span, int *startOffset, int *endOffset) const;
