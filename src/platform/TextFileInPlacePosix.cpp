@@ -66,7 +66,7 @@ int keepRecoveryCopy(int from, const QString &fileName, QString &copy)
             + QStringLiteral("/recovery");
     if (!QDir().mkpath(folder))
         return EACCES;
-    const FileDescriptor source(::open(("/proc/self/fd/" + QByteArray::number(from)).constData(),
+    const FileDescriptor source(::open(descriptorPath(from).constData(),
                                        O_RDONLY | O_CLOEXEC));
     if (source.fd < 0)
         return errno;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -55,6 +56,27 @@ struct TextFile::System
     QByteArray tempName;        // in folder; empty while the new file has no name
     QString recovery;           // the old contents of a file written in place, until it is complete
 };
+
+// The name through which the kernel reaches the file behind a descriptor, links resolved.
+inline QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Where a save to a name goes.
+struct Target
+{
+    FileDescriptor existing;    // O_PATH of the file there, if there is one
+    struct stat status = {};
+    FileDescriptor folder;      // the folder that holds the name, links resolved
+    QByteArray folderPath;
+    QByteArray name;
+};
+
+// Gives 0 or an errno value. The kernel judges the whole name, its rules for links included; the
+// file it reaches is what gets replaced. Following the same links here then gives the folder and the
+// name under which to put the new file, checked to reach the same file.
+int resolve(const QByteArray &path, Target &target);
 
 // How long a wait for a pipe or a lock lasts before the progress window gets its turn.
 constexpr int WaitMs = 50;
