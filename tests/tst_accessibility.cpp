@@ -47,7 +47,7 @@ QString lastHeard(const QString &type)
 #define SKIP_UNLESS_ACCESSIBILITY_ON()                                                                                 \
     if (!QAccessible::isActive())                                                                                      \
         QSKIP("Qt's accessibility is off: it comes on with an AT-SPI bus on an X display "                           \
-              "(with-accessibility-bus.sh starts both where Xvfb and at-spi2-core are installed)")
+              "(on-virtual-display.sh --accessibility-bus starts both where Xvfb and at-spi2-core are installed)")
 
 class TestAccessibility : public QObject
 {
