@@ -10,6 +10,7 @@
 #include <QMetaEnum>
 #include <QPushButton>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -163,6 +164,34 @@ private slots:
         QVERIFY(accessible);
         QCOMPARE(int(accessible->role()), role);
         QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // A reader names the key beside each menu item: the shortcut where there is one, else the
+    // underlined letter, which Qt gives with Alt as for a menu bar's item, as in its own menus.
+    void menuItemsTellTheirKeys_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("save: its shortcut") << "セーブ(S)" << "Ctrl+S";
+        QTest::newRow("load: its shortcut") << "ロード(L)" << "Ctrl+L";
+        QTest::newRow("quit: its letter") << "終了(X)" << "Alt+X";
+        QTest::newRow("a menu of the bar: its letter") << "ヘルプ(H)" << "Alt+H";
+    }
+
+    void menuItemsTellTheirKeys()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, key);
+        TForm1 form;
+        QStringList found;
+        const std::function<void(QAccessibleInterface *)> search = [&](QAccessibleInterface *node) {
+            if (node->role() == QAccessible::MenuItem && node->text(QAccessible::Name) == item)
+                found << node->text(QAccessible::Accelerator);
+            for (int child = 0; child < node->childCount(); ++child)
+                search(node->child(child));
+        };
+        search(QAccessible::queryAccessibleInterface(form.MainMenu1));
+        QCOMPARE(found, QStringList{key});
     }
 
     void buttonExplainsItself()
