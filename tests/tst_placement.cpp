@@ -96,46 +96,45 @@ private slots:
     }
 
     // A window manager frames the window when it chooses, after the window asked for
-    // its place; the frame ends up wholly on the screen all the same, moved no further
-    // than it had to. Run at twice the scale, where a border of one screen pixel is half
-    // a logical one.
+    // its place; the frame ends up at its fitted place all the same, wholly in the work
+    // area. Run at twice the scale, where a border of one screen pixel is half a logical one.
     void fitsUnderAWindowManager_data()
     {
-        QTest::addColumn<QPoint>("place");
-        QTest::addColumn<QSize>("client"); // empty: the main window
-
-        QTest::newRow("main window") << QPoint(249, 199) << QSize();
-        QTest::newRow("past the bottom") << QPoint(100, 400) << QSize(300, 200);
-        QTest::newRow("past the right") << QPoint(500, 20) << QSize(300, 200);
-        QTest::newRow("past the right and the bottom") << QPoint(600, 450) << QSize(200, 100);
+        QTest::addColumn<QString>("where"); // past which edges of the work area a window is designed
+        QTest::newRow("main window") << "";
+        QTest::newRow("past the bottom") << "bottom";
+        QTest::newRow("past the right") << "right";
+        QTest::newRow("past the right and the bottom") << "right bottom";
     }
 
     void fitsUnderAWindowManager()
     {
-        QFETCH(QPoint, place);
-        QFETCH(QSize, client);
+        QFETCH(QString, where);
         if (QGuiApplication::platformName() != u"xcb")
             QSKIP("needs an X display with a window manager (on-virtual-display.sh --window-manager)");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint place(where.contains(u"right") ? area.right() - 100 : 100,
+                           where.contains(u"bottom") ? area.bottom() - 50 : 20);
         std::unique_ptr<TForm> form;
-        if (client.isEmpty())
+        if (where.isEmpty())
             form = std::make_unique<TForm1>();
         else
-            form = std::make_unique<Form>(place, client);
+            form = std::make_unique<Form>(place, QSize(300, 200));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        const auto framedInside = [&] {
+        const QPoint designed = where.isEmpty() ? QPoint(249, 199) : place;
+        const auto fitted = [&] {
             const QRect frame = form->frameGeometry();
-            return frame.size() != form->size() && screen.contains(frame)
-                   && (frame.right() == screen.right() || frame.bottom() == screen.bottom());
+            return frame.size() != form->size() && area.contains(frame)
+                   && frame.topLeft() == ::fitInside(QRect(designed, frame.size()), area);
         };
-        QTRY_VERIFY2(framedInside(), qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
-                                                     .arg(form->frameGeometry().x())
-                                                     .arg(form->frameGeometry().y())
-                                                     .arg(form->frameGeometry().width())
-                                                     .arg(form->frameGeometry().height())
-                                                     .arg(screen.width())
-                                                     .arg(screen.height())));
+        QTRY_VERIFY2(fitted(), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                               .arg(form->frameGeometry().x())
+                                               .arg(form->frameGeometry().y())
+                                               .arg(form->frameGeometry().width())
+                                               .arg(form->frameGeometry().height())
+                                               .arg(area.width())
+                                               .arg(area.height())));
     }
 
     void fitInside_data()
