@@ -30,6 +30,8 @@ while :; do
     esac
     shift
 done
+if $window_manager && ! has openbox; then exec "$@"; fi
+if $accessibility_bus && [ -z "${ON_VIRTUAL_DISPLAY_SESSION-}" ]; then exec "$@"; fi
 
 ready=$(mktemp)
 config=$(mktemp)
@@ -38,13 +40,16 @@ trap 'kill $children 2>/dev/null; rm -f "$ready" "$config"' EXIT
 # Xvfb writes the display's number once it takes clients.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
 children=$!
-while [ ! -s "$ready" ]; do
-    kill -0 $children 2>/dev/null || exec "$@"
+while [ ! -s "$ready" ] && kill -0 $children 2>/dev/null; do
     sleep 0.1
 done
+if [ ! -s "$ready" ]; then
+    "$@"
+    exit
+fi
 export DISPLAY=":$(cat "$ready")" QT_QPA_PLATFORM=xcb
 
-if $window_manager && has openbox; then
+if $window_manager; then
     : >"$ready"
     bottom=0
     $taskbar && bottom=48
@@ -61,7 +66,7 @@ CONFIG
     done
 fi
 # Qt looks for a running accessibility bus; asking for its address starts it.
-if $accessibility_bus && [ -n "${ON_VIRTUAL_DISPLAY_SESSION-}" ] \
+if $accessibility_bus \
     && dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1; then
     export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 fi
