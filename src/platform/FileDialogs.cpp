@@ -24,7 +24,7 @@ void fitColumns(QFileDialog &dialog)
     const QAbstractItemView *files = tree;
     int growth = 0;
     QList<int> panes = splitter->sizes();
-    const int placesWidth = places->sizeHintForColumn(0) + 2 * places->frameWidth() + 4;
+    const int placesWidth = places->sizeHintForColumn(0) + 2 * places->frameWidth();
     if (panes.size() == 2 && placesWidth > panes[0]) {
         growth += placesWidth - panes[0];
         panes[0] = placesWidth;

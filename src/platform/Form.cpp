@@ -76,7 +76,7 @@ void TForm::fitFrame()
 {
     QWindow *window = windowHandle();
     const QMargins frame = window ? window->frameMargins() : QMargins();
-    // Until then a window manager may report a frame still being built.
+    // A frame the window manager is still building may come with negative borders.
     const bool framed = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
                         && frame.bottom() >= 0;
     if (!awaitingFrame || !framed || !window->isVisible())
