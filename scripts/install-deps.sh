@@ -17,7 +17,9 @@ set -euo pipefail
 declare -A groups=(
   [build]="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
            fonts-noto-cjk qt6-translations-l10n"
-  [test]="acl attr python3"
+  # The tests that need a desktop: a virtual screen, a window manager, a screen reader's bus.
+  [test]="acl attr python3
+          xvfb openbox at-spi2-core dbus-daemon dbus-bin"
   [sanitize]="clang libclang-rt-14-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev python3"

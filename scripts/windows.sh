@@ -102,9 +102,11 @@ for dll in $imports; do
 done
 
 # Text files with Windows line ends; the README with a byte-order mark, so that
-# every editor reads its Japanese as UTF-8.
+# every editor reads its Japanese as UTF-8, and with the SHA-256 of the kelmora.exe
+# beside it, so that a seller can check the one they run.
 windows_text() { sed 's/\r*$/\r/' "$1" >"$2"; }
-{ printf '\xef\xbb\xbf'; sed 's/\r*$/\r/' windows/README.txt; } >"$stage/README.txt"
+exe_sha256=$(sha256sum "$stage/kelmora.exe" | cut -d' ' -f1)
+{ printf '\xef\xbb\xbf'; sed -e "s/@KELMORA_EXE_SHA256@/$exe_sha256/" -e 's/\r*$/\r/' windows/README.txt; } >"$stage/README.txt"
 
 # Kelmora's own licence, then what kelmora.exe holds: Qt with its bundled
 # FreeType, HarfBuzz, PCRE2, libpng and libjpeg (Debian's copyright file of the

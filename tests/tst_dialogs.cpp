@@ -12,8 +12,13 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -257,6 +262,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), nullptr, 6000);
         QVERIFY(readAll(own).startsWith("changed,b,c,d,e,f,g\r\n"));
         QCOMPARE(questions.asked.size(), 0);
+    }
+
+    // Texts longer than Qt's columns are made for, as Japanese ones are, show whole once the
+    // folder is read.
+    void columnsShowTheirTexts_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("load") << false;
+    }
+
+    void columnsShowTheirTexts()
+    {
+        QFETCH(bool, save);
+        QFile table(dir.filePath(QStringLiteral("売上 2026年12月.txt")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(QByteArray(235'000, 'x'));
+        table.close();
+        // Sizes and type names as a Japanese system words them: "229.49 KiB", "平文テキストドキュメント".
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        // Qt keeps the columns' widths of the last dialog; this one starts from Qt's own.
+        QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog/treeViewHeader"));
+        StrayModalCloser closer;
+        TForm1 form;
+        showAndActivate(form);
+        QStringList cut;
+        run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
+            auto *files = name->window()->findChild<QTreeView *>(QStringLiteral("treeView"));
+            QVERIFY(files);
+            // The texts the item delegate would elide, as "column: text".
+            const auto cutTexts = [&] {
+                QStringList texts;
+                const QModelIndex folder = files->rootIndex();
+                const int margin = 2 * (files->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, files) + 1);
+                for (int row = 0; row < files->model()->rowCount(folder); ++row) {
+                    for (int column = 1; column < files->header()->count(); ++column) {
+                        const QModelIndex item = files->model()->index(row, column, folder);
+                        const QString text = item.data().toString();
+                        if (files->fontMetrics().horizontalAdvance(text) > files->visualRect(item).width() - margin)
+                            texts << QString::number(column) + QStringLiteral(": ") + text;
+                    }
+                }
+                return texts;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(files->model()->rowCount(files->rootIndex()) >= 2, 3000);
+            QTRY_VERIFY_WITH_TIMEOUT((cut = cutTexts()).isEmpty(), 3000);
+            QTest::keyClick(name, Qt::Key_Escape);
+        });
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     }
 
     // The error box of a failed load belongs to the main window: over it, with its icon.

@@ -9,6 +9,8 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // Two screens side by side: a large one, and a small one right of it.
@@ -36,6 +38,8 @@ class TestPlacement : public QObject
 private slots:
     void initTestCase()
     {
+        if (QGuiApplication::platformName() != u"offscreen")
+            return;
         const QList<QScreen *> screens = QGuiApplication::screens();
         QCOMPARE(screens.size(), 2);
         QCOMPARE(screens[0]->availableGeometry(), large);
@@ -91,6 +95,48 @@ private slots:
         QVERIFY(shown.left() == place.x() || shown.top() == place.y());
     }
 
+    // A window manager frames the window when it chooses, after the window asked for
+    // its place; the frame ends up at its fitted place all the same, wholly in the work
+    // area. Run at twice the scale, where a border of one screen pixel is half a logical one.
+    void fitsUnderAWindowManager_data()
+    {
+        QTest::addColumn<QString>("where"); // past which edges of the work area a window is designed
+        QTest::newRow("main window") << "";
+        QTest::newRow("past the bottom") << "bottom";
+        QTest::newRow("past the right") << "right";
+        QTest::newRow("past the right and the bottom") << "right bottom";
+    }
+
+    void fitsUnderAWindowManager()
+    {
+        QFETCH(QString, where);
+        if (QGuiApplication::platformName() != u"xcb")
+            QSKIP("needs an X display with a window manager (on-virtual-display.sh --window-manager)");
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint place(where.contains(u"right") ? area.right() - 100 : 100,
+                           where.contains(u"bottom") ? area.bottom() - 50 : 20);
+        std::unique_ptr<TForm> form;
+        if (where.isEmpty())
+            form = std::make_unique<TForm1>();
+        else
+            form = std::make_unique<Form>(place, QSize(300, 200));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        const QPoint designed = where.isEmpty() ? QPoint(249, 199) : place;
+        const auto fitted = [&] {
+            const QRect frame = form->frameGeometry();
+            return frame.size() != form->size() && area.contains(frame)
+                   && frame.topLeft() == ::fitInside(QRect(designed, frame.size()), area);
+        };
+        QTRY_VERIFY2(fitted(), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                               .arg(form->frameGeometry().x())
+                                               .arg(form->frameGeometry().y())
+                                               .arg(form->frameGeometry().width())
+                                               .arg(form->frameGeometry().height())
+                                               .arg(area.width())
+                                               .arg(area.height())));
+    }
+
     void fitInside_data()
     {
         QTest::addColumn<QRect>("frame");
@@ -113,13 +159,12 @@ private slots:
     }
 };
 
-int main(int argc, char *argv[])
+// Gives the offscreen platform its screens and window frames, before it starts. The name is
+// given relative, as a colon (C:) would end it among the platform's options.
+bool useOffscreenScreens(QTemporaryFile &config)
 {
-    // The offscreen platform's screens and window frames, set before it starts. The name is
-    // given relative, as a colon (C:) would end it among the platform's options.
-    QTemporaryFile config(QStringLiteral("tst_placement-XXXXXX.json"));
     if (!config.open())
-        return 1;
+        return false;
     const auto screen = [](const char *name, const QRect &rect) {
         return QStringLiteral(R"({"name": "%1", "x": %2, "y": %3, "width": %4, "height": %5, "logicalDpi": 96})")
             .arg(QLatin1String(name))
@@ -134,7 +179,18 @@ int main(int argc, char *argv[])
     config.close();
     const QString configName = QDir::current().relativeFilePath(config.fileName());
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + configName.toLocal8Bit());
-    TApplication app(argc, argv);
+    return true;
+}
+
+int main(int argc, char *argv[])
+{
+    // On an X display the test meets that display's screen and window manager instead.
+    QTemporaryFile config(QStringLiteral("tst_placement-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") != "xcb" && !useOffscreenScreens(config))
+        return 1;
+    // Qt Test's options, such as a test function's name, are not files for the main window to open.
+    int programArgc = 1;
+    TApplication app(programArgc, argv);
     TestPlacement test;
     return QTest::qExec(&test, argc, argv);
 }

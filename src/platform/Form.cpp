@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -39,40 +40,58 @@ TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
 
 // A place set just before the window is made counts as its frame's; one set
 // earlier is lost to the layout's sizing, which Qt takes as a client placement.
+// The frame's size is unknown then, so the window is fitted by its own size,
+// and fitted again as a whole once it has its frame.
 void TForm::setVisible(bool visible)
 {
-    if (visible && !testAttribute(Qt::WA_WState_Created))
-        move(designedPlace);
+    if (visible && !testAttribute(Qt::WA_WState_Created)) {
+        // The size the layout fixes, which Qt would give the window only as it shows it.
+        layout()->activate();
+        move(fittedPlace());
+    }
     QMainWindow::setVisible(visible);
 }
 
 void TForm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // The window exists now but is not yet on screen.
-    placeFrame();
     // A spontaneous show is the window manager restoring the window, not the form being shown.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // Qt hands the window its geometry once this returns. A system that frames windows
+        // itself knows the frame by then; a window manager tells it later, with a move.
+        QMetaObject::invokeMethod(this, &TForm::fitFrame, Qt::QueuedConnection);
         QMetaObject::invokeMethod(this, [this] { OnShow(); }, Qt::QueuedConnection);
+    }
 }
 
 void TForm::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    if (awaitingFrame && frameGeometry() != geometry()) {
-        awaitingFrame = false;
-        placeFrame();
-    }
+    fitFrame();
 }
 
-void TForm::placeFrame()
+// The frame, not the client area, goes to its place: the frame's place in screen
+// pixels is then the place times the scale, however its border rounds in logical
+// ones, and the result does not depend on when the frame became known.
+void TForm::fitFrame()
+{
+    QWindow *window = windowHandle();
+    const QMargins frame = window ? window->frameMargins() : QMargins();
+    // A frame the window manager is still building may come with negative borders.
+    const bool framed = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
+                        && frame.bottom() >= 0;
+    if (!awaitingFrame || !framed || !window->isVisible())
+        return;
+    awaitingFrame = false;
+    window->setFramePosition(fittedPlace());
+}
+
+QPoint TForm::fittedPlace() const
 {
     QScreen *screen = QGuiApplication::screenAt(designedPlace);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QPoint place = fitInside(QRect(designedPlace, frameGeometry().size()), screen->availableGeometry());
-    if (place != pos())
-        move(place);
+    return fitInside(QRect(designedPlace, frameGeometry().size()), screen->availableGeometry());
 }
 
 bool TForm::CloseQuery()

@@ -54,11 +54,13 @@ protected:
     void finishCreate();
 
 private:
-    void placeFrame();
+    void fitFrame();
+    // Where the frame goes: the designed place, moved just enough to fit the
+    // frame as far as its size is known.
+    QPoint fittedPlace() const;
 
     const QPoint designedPlace;
-    // Until a window manager has put its frame around the window, whose size
-    // is only known then.
+    // Until the window has its frame, whose size is only known then.
     bool awaitingFrame = true;
     bool closeAgreed = false;
 };

@@ -222,6 +222,46 @@ void TStringGrid::drawFocusRect()
     painter.drawRect(cell.adjusted(1, 1, -2, -2));
 }
 
+void TStringGrid::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    // Qt announces the grid itself once this returns, so a reader would name
+    // only the table; the current cell is announced after that.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                tellScreenReader(QAccessible::Focus, currentIndex());
+        },
+        Qt::QueuedConnection);
+}
+
+void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    tellScreenReader(QAccessible::ActiveDescendantChanged, current);
+}
+
+// Readers keep the names they have read: a changed cell must say so.
+void TStringGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+            tellScreenReader(QAccessible::NameChanged, cells->index(row, column));
+    }
+}
+
+void TStringGrid::tellScreenReader(QAccessible::Event type, const QModelIndex &item)
+{
+    if (!QAccessible::isActive() || !item.isValid())
+        return;
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(this);
+    QAccessibleEvent event(this, type);
+    event.setChild(grid->indexOfChild(grid->tableInterface()->cellAt(item.row(), item.column())));
+    QAccessible::updateAccessibility(&event);
+}
+
 bool TStringGrid::eventFilter(QObject *watched, QEvent *event)
 {
     // The corner cell is fixed too: a click there only focuses the grid.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Event.h"
+#include <QAccessible>
 #include <QRect>
 #include <QTableView>
 
@@ -17,6 +18,9 @@ class StringGridModel;
 // and leaves the current cell where the range began. OnKeyPress receives the
 // typed character; Enter arrives as 13. While the grid has the focus, the
 // current cell carries a dotted focus rectangle, inside a range too.
+//
+// A screen reader is told of the current cell, not only the grid, whenever
+// the grid gets the focus, and of every cell whose text changes.
 class TStringGrid : public QTableView
 {
 public:
@@ -52,12 +56,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void drawFocusRect();
     bool canSelect(const QModelIndex &item);
     void extendRangeTo(const QModelIndex &item);
+    void tellScreenReader(QAccessible::Event type, const QModelIndex &item);
 
     StringGridModel *cells;
     QObject *corner;
