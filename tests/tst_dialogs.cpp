@@ -288,6 +288,8 @@ private slots:
         QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog/treeViewHeader"));
         StrayModalCloser closer;
         TForm1 form;
+        // In the folder of the table, whichever folder an earlier dialog was left in.
+        (save ? static_cast<TFileDialog *>(form.DSave) : form.DLoad)->setFileName(table.fileName());
         showAndActivate(form);
         QStringList cut;
         run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
