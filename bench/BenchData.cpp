@@ -1,6 +1,6 @@
 #include "BenchData.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // ends fall across its boundaries.
 
 #include "ScratchFolder.h"
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
 #include <QByteArrayList>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "TextFile.h"
+#include "platform/Application.h"
+#include "platform/TextFile.h"
 #include "Unit1.h"
 
 int main(int argc, char *argv[])

@@ -1,10 +1,10 @@
 #include "Unit1.h"
 
-#include "Application.h"
-#include "CodePage.h"
-#include "Exceptions.h"
-#include "FileNames.h"
-#include "TextFile.h"
+#include "platform/Application.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/FileNames.h"
+#include "platform/TextFile.h"
 #include "Version.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Edit.h"
-#include "FileDialogs.h"
-#include "Form.h"
-#include "Menu.h"
-#include "StringGrid.h"
+#include "platform/Edit.h"
+#include "platform/FileDialogs.h"
+#include "platform/Form.h"
+#include "platform/Menu.h"
+#include "platform/StringGrid.h"
 
 #include <QByteArrayList>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QFile>
 #include <QTest>

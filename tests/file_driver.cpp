@@ -3,9 +3,9 @@
 //   file_driver save FILE LETTER BYTES   a table of about BYTES bytes
 //   file_driver load FILE                prints the letter of a whole table, or
 //                                        "mixed" (cells of two saves) or "torn"
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
-#include "CodePage.h"
-#include "Exceptions.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
 
 #include <QFile>
 #include <QProcess>

@@ -3,8 +3,8 @@
 // Japanese font installed, headers, menus and messages would be empty boxes.
 #include "TestMain.h"
 
-#include "CodePage.h"
-#include "Exceptions.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
 #include "Unit1.h"
 
 #include <QGlyphRun>

@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
-#include "CodePage.h"
-#include "StringGrid.h"
+#include "platform/CodePage.h"
+#include "platform/StringGrid.h"
 
 #include <QProxyStyle>
 #include <QStyleOptionViewItem>

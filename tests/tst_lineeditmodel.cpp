@@ -3,7 +3,7 @@
 // exactly what was removed where and what came in its place.
 #include "TestMain.h"
 
-#include "LineEditModel.h"
+#include "platform/LineEditModel.h"
 
 #include <QClipboard>
 

@@ -2,7 +2,7 @@
 // input methods and focus, on short texts and on a million characters.
 #include "TestMain.h"
 
-#include "LineEditor.h"
+#include "platform/LineEditor.h"
 
 #include <QClipboard>
 #include <QInputMethodEvent>

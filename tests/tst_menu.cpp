@@ -1,8 +1,8 @@
 #include "TestMain.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 #include "Questions.h"
-#include "TextFile.h"
+#include "platform/TextFile.h"
 #include "Unit1.h"
 
 #include <QCloseEvent>

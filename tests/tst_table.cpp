@@ -1,7 +1,7 @@
 #include "TestMain.h"
 
-#include "CodePage.h"
-#include "Exceptions.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
 #include "Unit1.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "TestMain.h"
 
-#include "Event.h"
-#include "Exceptions.h"
-#include "FileNameBytes.h"
-#include "StringGrid.h"
-#include "TextFile.h"
+#include "platform/Event.h"
+#include "platform/Exceptions.h"
+#include "platform/FileNameBytes.h"
+#include "platform/StringGrid.h"
+#include "platform/TextFile.h"
 #include "Unit1.h"
 
 #include <QDir>

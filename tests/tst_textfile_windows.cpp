@@ -1,6 +1,6 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
-#include "Exceptions.h"
-#include "TextFile.h"
+#include "platform/Exceptions.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // entry box and its button, and what ends up in the cells.
 #include "TestMain.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 #include "Unit1.h"
 
 #include <QAbstractButton>

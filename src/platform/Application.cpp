@@ -1,9 +1,9 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "Form.h"
-#include "LineEditorAccessible.h"
-#include "ProgressWindow.h"
-#include "TextFile.h"
+#include "platform/Form.h"
+#include "platform/LineEditorAccessible.h"
+#include "platform/ProgressWindow.h"
+#include "platform/TextFile.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

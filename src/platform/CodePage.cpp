@@ -1,6 +1,6 @@
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <QtGlobal>
 
@@ -11,7 +11,7 @@ namespace CodePage932 {
 
 namespace {
 
-#include "CodePageTables.inc"
+#include "platform/CodePageTables.inc"
 
 constexpr char16_t Replacement = u'\uFFFD';
 constexpr quint16 Unencodable = 0xFFFF; // FF is no lead byte, so no code is FFFF

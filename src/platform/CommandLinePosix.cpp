@@ -1,7 +1,7 @@
 // The command line on POSIX systems: bytes, kept exactly in the names it gives.
 
-#include "Application.h"
-#include "FileNameBytes.h"
+#include "platform/Application.h"
+#include "platform/FileNameBytes.h"
 
 int ParamCount()
 {

@@ -1,6 +1,6 @@
 // The command line on Windows: Qt reads it from the system in UTF-16, which holds every name.
 
-#include "Application.h"
+#include "platform/Application.h"
 
 int ParamCount()
 {

@@ -1,7 +1,7 @@
-#include "Edit.h"
+#include "platform/Edit.h"
 
-#include "CodePage.h"
-#include "KeyChar.h"
+#include "platform/CodePage.h"
+#include "platform/KeyChar.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Event.h"
-#include "LineEditor.h"
+#include "platform/Event.h"
+#include "platform/LineEditor.h"
 
 #include <QPushButton>
 #include <QRect>

@@ -1,7 +1,7 @@
-#include "ErrorGuard.h"
+#include "platform/ErrorGuard.h"
 
-#include "Application.h"
-#include "Exceptions.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
 
 namespace ErrorGuard {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorGuard.h"
+#include "platform/ErrorGuard.h"
 
 #include <functional>
 

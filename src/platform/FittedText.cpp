@@ -1,4 +1,4 @@
-#include "FittedText.h"
+#include "platform/FittedText.h"
 
 #include <QApplication>
 #include <QFontMetrics>

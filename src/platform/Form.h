@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Event.h"
+#include "platform/Event.h"
 
 #include <QMainWindow>
 #include <QStringList>

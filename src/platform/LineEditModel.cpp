@@ -1,6 +1,6 @@
-#include "LineEditModel.h"
+#include "platform/LineEditModel.h"
 
-#include "LineEditPiece.h"
+#include "platform/LineEditPiece.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "LineEditPiece.h"
+#include "platform/LineEditPiece.h"
 
 #include <algorithm>
 

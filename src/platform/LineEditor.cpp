@@ -1,8 +1,8 @@
-#include "LineEditor.h"
+#include "platform/LineEditor.h"
 
-#include "AccessibleOffset.h"
-#include "LineEditPiece.h"
-#include "LineEditorKeys.h"
+#include "platform/AccessibleOffset.h"
+#include "platform/LineEditPiece.h"
+#include "platform/LineEditorKeys.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineEditModel.h"
+#include "platform/LineEditModel.h"
 
 #include <QBasicTimer>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "LineEditorAccessible.h"
+#include "platform/LineEditorAccessible.h"
 
-#include "AccessibleOffset.h"
-#include "LineEditor.h"
+#include "platform/AccessibleOffset.h"
+#include "platform/LineEditor.h"
 
 #include <QTextBoundaryFinder>
 

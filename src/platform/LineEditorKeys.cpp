@@ -1,6 +1,6 @@
-#include "LineEditorKeys.h"
+#include "platform/LineEditorKeys.h"
 
-#include "LineEditModel.h"
+#include "platform/LineEditModel.h"
 
 #include <QKeyEvent>
 #include <QKeySequence>

@@ -1,7 +1,7 @@
-#include "ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 
-#include "Application.h"
-#include "Exceptions.h"
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
 
 #include <QProgressDialog>
 

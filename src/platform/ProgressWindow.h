@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileProgress.h"
+#include "platform/FileProgress.h"
 
 #include <QElapsedTimer>
 

@@ -1,8 +1,8 @@
-#include "StringGrid.h"
+#include "platform/StringGrid.h"
 
-#include "FittedText.h"
-#include "KeyChar.h"
-#include "StringGridModel.h"
+#include "platform/FittedText.h"
+#include "platform/KeyChar.h"
+#include "platform/StringGridModel.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>

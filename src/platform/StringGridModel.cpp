@@ -1,6 +1,6 @@
-#include "StringGridModel.h"
+#include "platform/StringGridModel.h"
 
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <QSize>
 

@@ -3,7 +3,7 @@
 // and a copy of the old contents, so that a failure or a kill part-way loses
 // nothing.
 
-#include "TextFilePosix.h"
+#include "platform/TextFilePosix.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // TextFile's side on POSIX systems (Linux: it relies on /proc/self/fd).
 
-#include "TextFilePosix.h"
+#include "platform/TextFilePosix.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 
 // What the sources of TextFile's POSIX side share.
 
-#include "FileNameBytes.h"
-#include "TextFile.h"
+#include "platform/FileNameBytes.h"
+#include "platform/TextFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // Where a save to a name goes on POSIX systems: the kernel's answer, links and their rules included.
 
-#include "TextFilePosix.h"
+#include "platform/TextFilePosix.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // TextFile's side on Windows. Only wide-character calls, so that any file name
 // works whatever the system's ANSI code page; error codes are GetLastError()'s.
 
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFileInfo>
