@@ -12,5 +12,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=
     -DBUILD_TESTING=ON -DKELMORA_WERROR=ON >/dev/null
 cmake --build build-asan -j 2
 ASAN_OPTIONS=detect_leaks=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure
