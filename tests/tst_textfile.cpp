@@ -354,6 +354,7 @@ private slots:
     void unfinishedSaveIsNeitherVisibleNorLeftBehind();
     void cancelledSaveKeepsThePreviousFile();
     void cancelShowsNoErrorBox();
+    void saveInPlaceOffersNoCancelOnceTheFileIsEmptied();
     void saveToAStalledPipeCanBeCancelled();
     void unconfirmedSaveSaysItSaved();
     void failedSaveInPlaceSaysWhatBecameOfTheOldContents_data();
@@ -1022,6 +1023,34 @@ void TestTextFile::saveToAStalledPipeCanBeCancelled()
     closer.join();
 
     QCOMPARE(outcome, Cancelled);
+}
+
+// Stopping part-way would leave the file cut off: once it is emptied, only the end of the save
+// gives it whole contents again.
+void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, "old\r\n"));
+    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const CancelProgress cancel;
+    QByteArray expected;
+
+    const int outcome = outcomeOf([&] {
+        TextFile file(path);
+        file.rewrite();
+        // Slow enough that the progress window shows.
+        for (int i = 0; i < 40; ++i) {
+            file.write(longText(64 * 1024));
+            expected += longText(64 * 1024);
+            QThread::msleep(20);
+        }
+        file.close();
+    });
+
+    QCOMPARE(outcome, 0);
+    QCOMPARE(readFile(path), expected);
+    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
 }
 
 void TestTextFile::cancelShowsNoErrorBox()
