@@ -1362,13 +1362,16 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     // up, the other process finishing.
     std::optional<CancelProgress> cancelling;
     QTimer finishing;
+    QString said;
     if (cancel) {
         cancelling.emplace();
     } else {
         QObject::connect(&finishing, &QTimer::timeout, [&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (qobject_cast<QProgressDialog *>(widget) && widget->isVisible())
+                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible()) {
+                    said = dialog->labelText();
                     finishOther();
+                }
             }
         });
         finishing.start(50);
@@ -1391,6 +1394,9 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     QCOMPARE(readFile(path), QByteArray(operation == "save" && !cancel ? "new\r\n" : "old\r\n"));
     if (operation == "load" && !cancel)
         QCOMPARE(loaded, QByteArrayList({ "old" }));
+    // The window says why nothing moves.
+    if (!cancel)
+        QVERIFY2(said.contains(u"別のプログラムが使用中です"_qs), qPrintable(said));
 }
 
 void TestTextFile::keepsNamesByTheirBytes_data()

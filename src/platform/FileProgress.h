@@ -11,6 +11,7 @@ public:
 
     virtual void start(const QString &label, qint64 total) = 0;  // total 0 or less: unknown
     virtual void setTotal(qint64 total) = 0;
+    virtual void setLabel(const QString &label) = 0;
     // Off where stopping part-way could not give back what was there before.
     virtual void setCancellable(bool cancellable) = 0;
     // Called often; throws EAbort once the user has stopped a cancellable operation.

@@ -36,6 +36,13 @@ void ProgressWindow::setTotal(qint64 size)
         dialog->setMaximum(total > 0 ? Steps : 0);
 }
 
+void ProgressWindow::setLabel(const QString &text)
+{
+    label = text;
+    if (dialog)
+        dialog->setLabelText(label);
+}
+
 void ProgressWindow::setCancellable(bool on)
 {
     cancellable = on;

@@ -20,6 +20,7 @@ public:
 
     void start(const QString &label, qint64 total) override;
     void setTotal(qint64 total) override;
+    void setLabel(const QString &label) override;
     void setCancellable(bool cancellable) override;
     void step(qint64 done) override;
     void finish() override;

@@ -25,6 +25,7 @@ class UnseenProgress : public FileProgress
 public:
     void start(const QString &, qint64) override { }
     void setTotal(qint64) override { }
+    void setLabel(const QString &) override { }
     void setCancellable(bool) override { }
     void step(qint64) override { }
     void finish() override { }
@@ -213,6 +214,12 @@ void TextFile::close()
     throw EInOutError(error, format.contains(QLatin1String("%3"))
                                      ? format.arg(name, reason, QDir::toNativeSeparators(place))
                                      : format.arg(name, reason));
+}
+
+QString TextFile::waitingText() const
+{
+    return QStringLiteral("ファイル \"%1\" は別のプログラムが使用中です。使い終わるのを待っています…")
+            .arg(QDir::toNativeSeparators(fileName));
 }
 
 // The window speaks Japanese in every locale, so the reasons people meet most are given in

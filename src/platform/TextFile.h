@@ -98,6 +98,7 @@ private:
     // error is the system's error code (errno; GetLastError() on Windows), put in
     // words by errorText(); place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
     [[noreturn]] void fail(Failure failure, int error, const QString &place = QString());
+    QString waitingText() const;  // while another program keeps the file from us
     static QString errorText(int error);
     void abandon() noexcept;
     void prepareBuffer();

@@ -43,7 +43,7 @@ int copyAll(int from, int to)
 
 } // namespace
 
-int lockFile(int fd, short type, FileProgress &progress)
+int lockFile(int fd, short type, FileProgress &progress, const QString &waiting)
 {
     struct flock lock = {};
     lock.l_type = type;
@@ -53,7 +53,9 @@ int lockFile(int fd, short type, FileProgress &progress)
             return 0;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             return errno;
-        // Another Kelmora is reading or writing the file; the user may stop waiting.
+        // Another program holds the file (another Kelmora reading or writing it, say); the user
+        // learns why nothing moves, and may stop waiting.
+        progress.setLabel(waiting);
         progress.step(0);
         ::poll(nullptr, 0, WaitMs);
     }
