@@ -41,7 +41,7 @@ std::unique_ptr<FileProgress> TextFile::newProgress()
 void TextFile::rewrite()
 {
     abandon();
-    progress->start(QStringLiteral("ファイル \"%1\" を保存しています").arg(fileName), 0);
+    progress->start(QStringLiteral("ファイル \"%1\" を保存しています").arg(shownName()), 0);
     openForWriting();
     mode = Mode::Writing;
     prepareBuffer();
@@ -51,7 +51,7 @@ void TextFile::reset()
 {
     abandon();
     // Started before the file opens, so that a wait for another program's writing shows.
-    progress->start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(fileName), 0);
+    progress->start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(shownName()), 0);
     inputSize = openForReading();
     progress->setTotal(inputSize);
     mode = Mode::Reading;
@@ -208,18 +208,23 @@ void TextFile::close()
                                  "元のファイルはそのままです。");
     }
     // In one pass, so that a name holding "%2" or "%3" is not taken for a place in the message;
-    // names as the system writes them.
+    // each message takes the arguments it has places for.
+    const QString name = shownName();
     const QString reason = errorText(error);
-    const QString name = QDir::toNativeSeparators(fileName);
-    throw EInOutError(error, format.contains(QLatin1String("%3"))
-                                     ? format.arg(name, reason, QDir::toNativeSeparators(place))
-                                     : format.arg(name, reason));
+    throw EInOutError(error, format.contains(u"%3") ? format.arg(name, reason, QDir::toNativeSeparators(place))
+                                     : format.contains(u"%2") ? format.arg(name, reason)
+                                                              : format.arg(name));
+}
+
+// Names as the system writes them (C:\Users\... on Windows).
+QString TextFile::shownName() const
+{
+    return QDir::toNativeSeparators(fileName);
 }
 
 QString TextFile::waitingText() const
 {
-    return QStringLiteral("ファイル \"%1\" は別のプログラムが使用中です。使い終わるのを待っています…")
-            .arg(QDir::toNativeSeparators(fileName));
+    return QStringLiteral("ファイル \"%1\" は別のプログラムが使用中です。使い終わるのを待っています…").arg(shownName());
 }
 
 // The window speaks Japanese in every locale, so the reasons people meet most are given in
@@ -249,6 +254,8 @@ QString TextFile::errorText(int error)
         return QStringLiteral("読み取り専用のファイルシステムです");
     case Problem::TooManyLinks:
         return QStringLiteral("シンボリックリンクが多すぎます");
+    case Problem::TooManyHardLinks:
+        return QStringLiteral("リンクが多すぎます");
     case Problem::FileTooLarge:
         return QStringLiteral("ファイルが大きすぎます");
     case Problem::OutOfMemory:

@@ -85,7 +85,8 @@ private:
         NameTooLong,
         InvalidName,
         ReadOnly,
-        TooManyLinks,
+        TooManyLinks,    // symbolic links in a chain
+        TooManyHardLinks,
         FileTooLarge,
         OutOfMemory,
         NotReady,
@@ -98,6 +99,7 @@ private:
     // error is the system's error code (errno; GetLastError() on Windows), put in
     // words by errorText(); place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
     [[noreturn]] void fail(Failure failure, int error, const QString &place = QString());
+    QString shownName() const;
     QString waitingText() const;  // while another program keeps the file from us
     static QString errorText(int error);
     void abandon() noexcept;

@@ -409,6 +409,8 @@ TextFile::Problem TextFile::problemOf(int error)
         return Problem::ReadOnly;
     case ELOOP:
         return Problem::TooManyLinks;
+    case EMLINK:
+        return Problem::TooManyHardLinks;
     case EFBIG:
         return Problem::FileTooLarge;
     case ENOMEM:

@@ -299,6 +299,8 @@ TextFile::Problem TextFile::problemOf(int error)
         return Problem::ReadOnly;
     case ERROR_CANT_RESOLVE_FILENAME:
         return Problem::TooManyLinks;
+    case ERROR_TOO_MANY_LINKS:
+        return Problem::TooManyHardLinks;
     case ERROR_FILE_TOO_LARGE:
         return Problem::FileTooLarge;
     case ERROR_NOT_ENOUGH_MEMORY:
