@@ -1368,7 +1368,8 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     } else {
         QObject::connect(&finishing, &QTimer::timeout, [&] {
             for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible()) {
+                // What it says while the other process still holds the file.
+                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible() && !released) {
                     said = dialog->labelText();
                     finishOther();
                 }

@@ -41,7 +41,7 @@ std::unique_ptr<FileProgress> TextFile::newProgress()
 void TextFile::rewrite()
 {
     abandon();
-    progress->start(QStringLiteral("ファイル \"%1\" を保存しています").arg(shownName()), 0);
+    progress->start(workingText(Mode::Writing), 0);
     openForWriting();
     mode = Mode::Writing;
     prepareBuffer();
@@ -51,7 +51,7 @@ void TextFile::reset()
 {
     abandon();
     // Started before the file opens, so that a wait for another program's writing shows.
-    progress->start(QStringLiteral("ファイル \"%1\" を読み込んでいます").arg(shownName()), 0);
+    progress->start(workingText(Mode::Reading), 0);
     inputSize = openForReading();
     progress->setTotal(inputSize);
     mode = Mode::Reading;
@@ -220,6 +220,13 @@ void TextFile::close()
 QString TextFile::shownName() const
 {
     return QDir::toNativeSeparators(fileName);
+}
+
+QString TextFile::workingText(Mode working) const
+{
+    return (working == Mode::Writing ? QStringLiteral("ファイル \"%1\" を保存しています")
+                                     : QStringLiteral("ファイル \"%1\" を読み込んでいます"))
+            .arg(shownName());
 }
 
 QString TextFile::waitingText() const

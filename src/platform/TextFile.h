@@ -100,7 +100,8 @@ private:
     // words by errorText(); place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
     [[noreturn]] void fail(Failure failure, int error, const QString &place = QString());
     QString shownName() const;
-    QString waitingText() const;  // while another program keeps the file from us
+    QString workingText(Mode working) const;  // what a reading or writing progress says
+    QString waitingText() const;              // while another program keeps the file from us
     static QString errorText(int error);
     void abandon() noexcept;
     void prepareBuffer();

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -43,11 +44,12 @@ int copyAll(int from, int to)
 
 } // namespace
 
-int lockFile(int fd, short type, FileProgress &progress, const QString &waiting)
+int lockFile(int fd, short type, FileProgress &progress, const QString &waiting, const QString &working)
 {
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
+    bool waited = false;
     while (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP)
             return 0;
@@ -55,10 +57,13 @@ int lockFile(int fd, short type, FileProgress &progress, const QString &waiting)
             return errno;
         // Another program holds the file (another Kelmora reading or writing it, say); the user
         // learns why nothing moves, and may stop waiting.
-        progress.setLabel(waiting);
+        if (!std::exchange(waited, true))
+            progress.setLabel(waiting);
         progress.step(0);
         ::poll(nullptr, 0, WaitMs);
     }
+    if (waited)
+        progress.setLabel(working);
     return 0;
 }
 

@@ -213,7 +213,7 @@ void TextFile::openForWriting()
     if (inPlace) {
         // Nothing has changed while another Kelmora's reading or writing is waited for, nor while
         // the old contents are copied, so Cancel may still stop the save.
-        if (const int error = lockFile(s.file.fd, F_WRLCK, *progress, waitingText()))
+        if (const int error = lockFile(s.file.fd, F_WRLCK, *progress, waitingText(), workingText(Mode::Writing)))
             fail(Failure::Create, error);
         if (const int error = keepRecoveryCopy(s.file.fd, fileName, s.recovery))
             fail(Failure::KeepCopy, error);
@@ -240,7 +240,7 @@ qint64 TextFile::openForReading()
         fail(Failure::Open, errno);
     // Another Kelmora writing the file in place is waited for, so that no half-written table is read.
     if (S_ISREG(status.st_mode)) {
-        if (const int error = lockFile(s.file.fd, F_RDLCK, *progress, waitingText()))
+        if (const int error = lockFile(s.file.fd, F_RDLCK, *progress, waitingText(), workingText(Mode::Reading)))
             fail(Failure::Open, error);
         if (::fstat(s.file.fd, &status) != 0)
             fail(Failure::Open, errno);

@@ -82,9 +82,10 @@ int resolve(const QByteArray &path, Target &target);
 constexpr int WaitMs = 50;
 
 // Waits until fd holds an open-file-description lock of type (F_RDLCK, F_WRLCK) on its file,
-// stepping progress meanwhile, which then says waiting and may throw EAbort. Gives 0 or an errno
-// value; where the file system has no such locks, nothing is waited for.
-int lockFile(int fd, short type, FileProgress &progress, const QString &waiting);
+// stepping progress meanwhile, which then says waiting and may throw EAbort, and says working
+// again once the wait is over. Gives 0 or an errno value; where the file system has no such
+// locks, nothing is waited for.
+int lockFile(int fd, short type, FileProgress &progress, const QString &waiting, const QString &working);
 
 // Copies what the file behind from holds into a new file, readable by its owner alone, in the
 // user's recovery folder, named after fileName and the time. Gives 0 or an errno value; copy
