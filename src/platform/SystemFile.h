@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+// What a system's error means, the same on every system.
+enum class FileProblem {
+    None,
+    NotFound,
+    AccessDenied,
+    Exists,
+    NoSpace,
+    IsFolder,
+    NotFolder,
+    Busy,            // another program holds the file
+    NameTooLong,
+    InvalidName,
+    ReadOnly,
+    TooManyLinks,    // symbolic links in a chain
+    TooManyHardLinks,
+    FileTooLarge,
+    OutOfMemory,
+    NotReady,
+    NoReader,        // a pipe with nobody at the other end
+    ReaderGone,      // a pipe whose reader has quit
+    IOError,
+    NotSupported,    // the system or the file system has no such call
+    Other,           // worded by the system
+};
+
+struct FileError
+{
+    FileProblem problem = FileProblem::None;
+    int code = 0;    // the system's own (errno; GetLastError() on Windows), for the message's detail
+
+    explicit operator bool() const { return problem != FileProblem::None; }
+};
+
+// The operating system's side of one TextFile: only its calls, each giving a
+// FileError. Which calls come in which order, and what a failure means for the
+// user's file, is TextFile's to decide; one implementation per system, picked
+// by the build, and tests put a fake in its place.
+class SystemFile
+{
+public:
+    virtual ~SystemFile() = default;
+
+    static std::unique_ptr<SystemFile> forName(const QString &fileName);
+
+    enum class Kind { Regular, Pipe, Device };
+
+    // Where a save goes, as examine() finds it.
+    struct Target
+    {
+        bool exists = false;
+        Kind kind = Kind::Regular;
+        bool sharedLinks = false;  // other names reach the same file (hard links)
+        QString folder;            // the folder that gets a new file, as the user knows it
+    };
+
+    // Reading: the file is open, and a pipe's reads never hold the window.
+    virtual FileError openForReading(Kind &kind) = 0;
+    virtual FileError size(qint64 &bytes) = 0;
+    virtual qint64 availableMemory() = 0;
+    // count is 0 at the end of the input, and -1 when a pipe gave nothing for a moment.
+    virtual FileError read(char *data, qsizetype size, qsizetype &count) = 0;
+
+    // Writing
+    virtual FileError examine(Target &target) = 0;
+    virtual FileError openStream() = 0;    // a pipe or device takes the bytes directly, never holding the window
+    virtual FileError openExisting() = 0;  // the system decides whether the file may be written; in place, it is
+    // A new file beside the target, the user's alone until complete: without a name (NotSupported
+    // where the system cannot), or under name in the target's folder (Exists when taken).
+    virtual FileError createUnnamed() = 0;
+    virtual FileError createNamed(const QString &name) = 0;
+    virtual FileError giveOwner() = 0;     // the new file gets the target's owner and group, where they differ
+    virtual void dropNew() noexcept = 0;   // the new file goes, leaving the target to be written in place
+    // count is -1 when a pipe's reader took nothing for a moment.
+    virtual FileError write(const char *data, qsizetype size, qsizetype &count) = 0;
+    virtual FileError sync() = 0;          // every byte written is on disk
+    virtual FileError copyAttributes() = 0;  // the target's permissions, ACL and extended attributes go to the new file
+    virtual FileError nameUnnamed(const QString &name) = 0;  // Exists when taken
+    virtual FileError close() = 0;
+    virtual FileError replaceTarget() = 0; // the closed new file takes the target's place
+    virtual FileError syncFolder() = 0;    // the new name is on disk
+
+    // Writing in place, and reading while another program may write
+    virtual FileError tryLock(bool exclusive) = 0;  // Busy while another program holds the file; no error where there are no locks
+    virtual void pause() = 0;              // a moment's wait before the next try
+    // The file's whole contents into a new file named copy, the user's alone, on disk; Exists when taken.
+    virtual FileError copyTo(const QString &copy) = 0;
+    virtual FileError empty() = 0;         // the next write goes to the start of an empty file
+    virtual FileError restoreFrom(const QString &copy) = 0;  // the file holds what copy holds, on disk
+    virtual void remove(const QString &copy) noexcept = 0;
+
+    virtual void discard() noexcept = 0;   // closes; a new file not yet in place goes
+    virtual QString describe(int code) = 0; // the system's own words for its code
+    virtual int codeOf(FileProblem problem) = 0;  // the system's code for a problem found without it
+};
