@@ -239,6 +239,7 @@ public:
     int codeOf(FileProblem problem) override;
 
 private:
+    void dropFresh() noexcept;
     HANDLE out() const { return fresh.isOpen() ? fresh.handle : file.handle; }  // where writes go
 
     const std::wstring path;
@@ -342,9 +343,9 @@ FileError WindowsFile::openStream()
     return {};
 }
 
+// Read as well, for the copy of the old contents should it be written in place.
 FileError WindowsFile::openExisting()
 {
-    // Read as well, for the copy of the old contents should it be written in place.
     file.reset(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -367,6 +368,9 @@ FileError WindowsFile::createNamed(const QString &name)
     freshPath = newPath;
     volumeFlags = 0;
     GetVolumeInformationByHandleW(fresh.handle, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0);
+    // The target is replaced, not written: a handle of ours that may write it would keep out
+    // every program that opens it sharing only reading, for as long as the save takes.
+    file.reset();
     return {};
 }
 
@@ -376,12 +380,11 @@ FileError WindowsFile::giveOwner()
     return {};
 }
 
+// The target is opened again, for writing in place; should that fail, so does the first call on it.
 void WindowsFile::dropNew() noexcept
 {
-    fresh.reset();
-    if (!freshPath.empty())
-        DeleteFileW(freshPath.c_str());
-    freshPath.clear();
+    dropFresh();
+    openExisting();
 }
 
 FileError WindowsFile::write(const char *data, qsizetype size, qsizetype &count)
@@ -535,7 +538,15 @@ void WindowsFile::remove(const QString &copy) noexcept
 void WindowsFile::discard() noexcept
 {
     file.reset();
-    dropNew();
+    dropFresh();
+}
+
+void WindowsFile::dropFresh() noexcept
+{
+    fresh.reset();
+    if (!freshPath.empty())
+        DeleteFileW(freshPath.c_str());
+    freshPath.clear();
 }
 
 QString WindowsFile::describe(int code)
