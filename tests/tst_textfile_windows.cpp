@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 #include <windows.h>
 
@@ -122,6 +127,16 @@ QStringList trusteesOf(const QString &path)
     return trustees;
 }
 
+// The user, and the system (which Wine adds), but nobody else.
+bool areTheUserAlone(const QStringList &trustees)
+{
+    const QString user = currentUser();
+    return trustees.contains(user)
+            && std::all_of(trustees.begin(), trustees.end(), [&](const QString &trustee) {
+                   return trustee == user || trustee == QLatin1String("S-1-5-18");
+               });
+}
+
 // Where Wine's model of files differs from Windows', the test says so rather than pass or fail.
 bool runsUnderWine()
 {
@@ -148,6 +163,79 @@ DWORD attributesOf(const QString &path)
     return GetFileAttributesW(longNativePath(path).c_str());
 }
 
+// Where copies of files written in place are kept.
+QString recoveryFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
+}
+
+// A table file with a second name, which a save writes in place; copies of its old contents
+// go with it.
+struct LinkedTable
+{
+    LinkedTable()
+    {
+        made = writeFile(path, Previous)
+                && CreateHardLinkW(nativePath(secondName).c_str(), nativePath(path).c_str(), nullptr);
+    }
+    ~LinkedTable() { QDir(recoveryFolder()).removeRecursively(); }
+    Q_DISABLE_COPY_MOVE(LinkedTable)
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    const QString secondName = dir.filePath("second name.txt");
+    bool made = false;
+};
+
+// Lets a test act while a file operation waits or goes on.
+class HookProgress : public FileProgress
+{
+public:
+    HookProgress(std::function<void(const QString &)> onLabel, std::function<void()> onStep)
+        : onLabel(std::move(onLabel)), onStep(std::move(onStep))
+    {
+    }
+
+    void start(const QString &, qint64) override { }
+    void setTotal(qint64) override { }
+    void setLabel(const QString &label) override { onLabel(label); }
+    void setCancellable(bool) override { }
+    void step(qint64) override { onStep(); }
+    void finish() override { }
+
+private:
+    const std::function<void(const QString &)> onLabel;
+    const std::function<void()> onStep;
+};
+
+// Another program's handle that locks the whole file, as LockFileEx lets a program do.
+class LockingHandle
+{
+public:
+    explicit LockingHandle(const QString &path)
+        : handle(CreateFileW(nativePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+        OVERLAPPED from {};
+        locked = handle != INVALID_HANDLE_VALUE
+                && LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                              &from);
+    }
+    ~LockingHandle() { release(); }
+    Q_DISABLE_COPY_MOVE(LockingHandle)
+
+    void release()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+
+    HANDLE handle;
+    bool locked = false;
+};
+
 } // namespace
 
 class TestTextFileWindows : public QObject
@@ -155,6 +243,7 @@ class TestTextFileWindows : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void keepsBytesExactly_data();
     void keepsBytesExactly();
     void failuresKeepTheOldFile_data();
@@ -165,7 +254,17 @@ private slots:
     void replacedFileKeepsItsAccessList();
     void newFileGetsWhatTheFolderGives();
     void savesThroughASymbolicLink();
+    void savesAHardLinkedFileInPlace();
+    void saveInPlaceKeepsTheOldContentsMeanwhile();
+    void waitsForAnotherProgramAtTheFile_data();
+    void waitsForAnotherProgramAtTheFile();
 };
+
+void TestTextFileWindows::initTestCase()
+{
+    // Copies of files written in place go to a folder of the test's own.
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 void TestTextFileWindows::keepsBytesExactly_data()
 {
@@ -299,11 +398,8 @@ void TestTextFileWindows::temporaryFileIsHiddenAndTheOwnersAlone()
     QCOMPARE(names.size(), 2);
     const QString temp = dir.filePath(names.first() == "table.txt" ? names.last() : names.first());
     QVERIFY(attributesOf(temp) & FILE_ATTRIBUTE_HIDDEN);
-    // The user, and the system (which Wine adds), but nobody else.
     const QStringList trustees = trusteesOf(temp);
-    QVERIFY2(trustees.contains(currentUser()), qPrintable(trustees.join(' ')));
-    for (const QString &trustee : trustees)
-        QVERIFY2(trustee == currentUser() || trustee == QLatin1String("S-1-5-18"), qPrintable(trustee));
+    QVERIFY2(areTheUserAlone(trustees), qPrintable(trustees.join(' ')));
     QCOMPARE(readFile(path), Previous);
 
     file.close();
@@ -364,6 +460,114 @@ void TestTextFileWindows::savesThroughASymbolicLink()
     QVERIFY(attributesOf(dir.filePath("link.txt")) & FILE_ATTRIBUTE_REPARSE_POINT);
     QCOMPARE(readFile(dir.filePath("data/table.txt")), QByteArray("new\r\n"));
     QCOMPARE(namesIn(dir.filePath("data")), QStringList { "table.txt" });
+}
+
+// A new file would split the links: the file itself is written, which every name shows.
+void TestTextFileWindows::savesAHardLinkedFileInPlace()
+{
+    const LinkedTable table;
+    QVERIFY(table.made);
+    const QString &path = table.path;
+
+    save(path, "new");
+
+    QCOMPARE(readFile(path), QByteArray("new\r\n"));
+    QCOMPARE(readFile(table.secondName), QByteArray("new\r\n"));
+    QCOMPARE(namesIn(table.dir.path()), QStringList({ "second name.txt", "table.txt" }));
+    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
+}
+
+void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
+{
+    const LinkedTable table;
+    QVERIFY(table.made);
+    const QString &path = table.path;
+    TextFile file(path);
+
+    file.rewrite();
+    file.write(QByteArray(TextFile::BufferSize + 1, 'x'));
+
+    const QDir recovery(recoveryFolder());
+    const QStringList copies = recovery.entryList(QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(copies.first().startsWith("table.txt."), qPrintable(copies.first()));
+    QCOMPARE(readFile(recovery.filePath(copies.first())), Previous);
+    // The user's alone, as the file holds the whole table.
+    const QStringList trustees = trusteesOf(recovery.filePath(copies.first()));
+    QVERIFY2(areTheUserAlone(trustees), qPrintable(trustees.join(' ')));
+    file.close();
+    QCOMPARE(recovery.entryList(QDir::Files), QStringList());
+    QCOMPARE(readFile(table.secondName), QByteArray(TextFile::BufferSize + 1, 'x'));
+}
+
+void TestTextFileWindows::waitsForAnotherProgramAtTheFile_data()
+{
+    QTest::addColumn<QString>("operation");  // "load", or "save" of a hard-linked file, in place
+    QTest::addColumn<QString>("other");      // "locks" the whole file, "loads" or "saves" (in place) it
+    QTest::addColumn<QByteArray>("contents"); // what the file holds in the end
+
+    QTest::newRow("load while another program locks the file") << "load" << "locks" << Previous;
+    QTest::newRow("load while another kelmora saves in place") << "load" << "saves" << QByteArray("other\r\n");
+    QTest::newRow("save in place while another program locks the file")
+            << "save" << "locks" << QByteArray("new\r\n");
+    QTest::newRow("save in place while another kelmora loads") << "save" << "loads" << QByteArray("new\r\n");
+    QTest::newRow("save in place while another kelmora saves in place")
+            << "save" << "saves" << QByteArray("new\r\n");
+}
+
+// The operation waits, saying so, until the other lets go of the file: the first step of the
+// operation's progress while it waits is when that happens.
+void TestTextFileWindows::waitsForAnotherProgramAtTheFile()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, other);
+    QFETCH(QByteArray, contents);
+    const LinkedTable table;
+    QVERIFY(table.made);
+    const QString &path = table.path;
+
+    std::unique_ptr<LockingHandle> lock;
+    std::unique_ptr<TextFile> otherFile;
+    if (other == "locks") {
+        lock = std::make_unique<LockingHandle>(path);
+        QVERIFY(lock->locked);
+    } else {
+        otherFile = std::make_unique<TextFile>(path);
+        if (other == "loads") {
+            otherFile->reset();
+        } else {
+            otherFile->rewrite();
+            otherFile->write("other");
+            otherFile->writeLineEnd();
+        }
+    }
+    bool held = true;
+    QStringList labelsWhileHeld;
+    TextFile::ShowProgress = [&] {
+        return std::make_unique<HookProgress>(
+                [&](const QString &label) {
+                    if (held)
+                        labelsWhileHeld << label;
+                },
+                [&] {
+                    if (!std::exchange(held, false))
+                        return;
+                    if (lock)
+                        lock->release();
+                    else
+                        otherFile->close();
+                });
+    };
+    const auto unhook = qScopeGuard([] { TextFile::ShowProgress = nullptr; });
+
+    if (operation == "load")
+        QCOMPARE(load(path), QByteArrayList { contents.chopped(2) });
+    else
+        save(path, "new");
+
+    QCOMPARE(labelsWhileHeld.size(), 1);
+    QVERIFY2(labelsWhileHeld.first().contains(QDir::toNativeSeparators(path)), qPrintable(labelsWhileHeld.first()));
+    QCOMPARE(readFile(table.secondName), contents);
 }
 
 QTEST_GUILESS_MAIN(TestTextFileWindows)
