@@ -33,18 +33,21 @@ public:
 
 } // namespace
 
+TextFile::TextFile(QString fileName) : TextFile(fileName, SystemFile::forName(fileName)) { }
+
+TextFile::TextFile(QString fileName, std::unique_ptr<SystemFile> system)
+    : fileName(std::move(fileName)), system(std::move(system)), progress(newProgress())
+{
+}
+
+TextFile::~TextFile()
+{
+    abandon();
+}
+
 std::unique_ptr<FileProgress> TextFile::newProgress()
 {
     return ShowProgress ? ShowProgress() : std::make_unique<UnseenProgress>();
-}
-
-void TextFile::rewrite()
-{
-    abandon();
-    progress->start(workingText(Mode::Writing), 0);
-    openForWriting();
-    mode = Mode::Writing;
-    prepareBuffer();
 }
 
 void TextFile::reset()
@@ -97,7 +100,7 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
             else
                 appendPiece(field, from, to - from);
         } catch (const std::bad_alloc &) {
-            fail(Failure::TooLarge, NoMemory);
+            fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
         }
     };
     for (;;) {
@@ -151,139 +154,9 @@ void TextFile::close()
     abandon();
 }
 
-[[noreturn]] void TextFile::fail(Failure failure, int error, const QString &place)
-{
-    abandon();
-    QString format;
-    switch (failure) {
-    case Failure::Open:
-        format = QStringLiteral("ファイル \"%1\" を開けません: %2");
-        break;
-    case Failure::Create:
-        format = QStringLiteral("ファイル \"%1\" を作成できません: %2");
-        break;
-    case Failure::CreateInFolder:
-        format = QStringLiteral("フォルダ \"%3\" にファイル \"%1\" を作成できません: %2");
-        break;
-    case Failure::Write:
-        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2");
-        break;
-    case Failure::EmptyInPlace:
-        format = QStringLiteral("ファイル \"%1\" を書き換えられません: %2\n\n元の内容はそのままです。");
-        break;
-    case Failure::KeepCopy:
-        format = QStringLiteral("ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした: %2\n\n"
-                                "元の内容はそのままです。");
-        break;
-    case Failure::WriteInPlace:
-        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
-                                "元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
-        break;
-    case Failure::WriteInPlaceKept:
-        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
-                                "元の内容はファイル \"%3\" に残してあります。"
-                                "表はそのままですので、別の場所に保存してください。");
-        break;
-    case Failure::Read:
-        format = QStringLiteral("ファイル \"%1\" を読み込めません: %2");
-        break;
-    case Failure::TooLarge:
-        format = QStringLiteral("ファイル \"%1\" は大きすぎて読み込めません: %2");
-        break;
-    case Failure::Save:
-        format = QStringLiteral("ファイル \"%1\" を保存できません: %2");
-        break;
-    case Failure::Unconfirmed:
-        format = QStringLiteral("ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことを"
-                                "システムが確認できませんでした: %2");
-        break;
-    }
-    // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
-    if (problemOf(error) == Problem::Busy) {
-        format = failure == Failure::Open || failure == Failure::Read
-                ? QStringLiteral("ファイル \"%1\" は別のプログラムが開いているため読み込めません。"
-                                 "そのプログラムでファイルを閉じてから、もう一度読み込んでください。")
-                : QStringLiteral("ファイル \"%1\" は別のプログラムが開いているため保存できません。"
-                                 "そのプログラムでファイルを閉じてから、もう一度保存してください。"
-                                 "元のファイルはそのままです。");
-    }
-    // In one pass, so that a name holding "%2" or "%3" is not taken for a place in the message;
-    // each message takes the arguments it has places for.
-    const QString name = shownName();
-    const QString reason = errorText(error);
-    throw EInOutError(error, format.contains(u"%3") ? format.arg(name, reason, QDir::toNativeSeparators(place))
-                                     : format.contains(u"%2") ? format.arg(name, reason)
-                                                              : format.arg(name));
-}
-
-// Names as the system writes them (C:\Users\... on Windows).
-QString TextFile::shownName() const
-{
-    return QDir::toNativeSeparators(fileName);
-}
-
-QString TextFile::workingText(Mode working) const
-{
-    return (working == Mode::Writing ? QStringLiteral("ファイル \"%1\" を保存しています")
-                                     : QStringLiteral("ファイル \"%1\" を読み込んでいます"))
-            .arg(shownName());
-}
-
-QString TextFile::waitingText() const
-{
-    return QStringLiteral("ファイル \"%1\" は別のプログラムが使用中です。使い終わるのを待っています…").arg(shownName());
-}
-
-// The window speaks Japanese in every locale, so the reasons people meet most are given in
-// Japanese too; the system's own words serve for the rest.
-QString TextFile::errorText(int error)
-{
-    switch (problemOf(error)) {
-    case Problem::NotFound:
-        return QStringLiteral("ファイルまたはフォルダが見つかりません");
-    case Problem::AccessDenied:
-        return QStringLiteral("アクセスが拒否されました");
-    case Problem::Exists:
-        return QStringLiteral("同じ名前のファイルがあります");
-    case Problem::NoSpace:
-        return QStringLiteral("ディスクに空きがありません");
-    case Problem::IsFolder:
-        return QStringLiteral("フォルダです");
-    case Problem::NotFolder:
-        return QStringLiteral("フォルダではありません");
-    case Problem::Busy:
-        return QStringLiteral("別のプログラムが使用中です");
-    case Problem::NameTooLong:
-        return QStringLiteral("ファイル名が長すぎます");
-    case Problem::InvalidName:
-        return QStringLiteral("ファイル名に使えない文字があります");
-    case Problem::ReadOnly:
-        return QStringLiteral("読み取り専用のファイルシステムです");
-    case Problem::TooManyLinks:
-        return QStringLiteral("シンボリックリンクが多すぎます");
-    case Problem::TooManyHardLinks:
-        return QStringLiteral("リンクが多すぎます");
-    case Problem::FileTooLarge:
-        return QStringLiteral("ファイルが大きすぎます");
-    case Problem::OutOfMemory:
-        return QStringLiteral("メモリが不足しています");
-    case Problem::NotReady:
-        return QStringLiteral("デバイスの準備ができていません");
-    case Problem::NoReader:
-        return QStringLiteral("パイプの相手がいません");
-    case Problem::ReaderGone:
-        return QStringLiteral("パイプの相手が終了しました");
-    case Problem::IOError:
-        return QStringLiteral("入出力エラーが起きました");
-    case Problem::Other:
-        break;
-    }
-    return systemText(error);
-}
-
 void TextFile::abandon() noexcept
 {
-    discard();
+    system->discard();
     progress->finish();
     mode = Mode::Closed;
 }
@@ -331,4 +204,60 @@ void TextFile::writePieces(const char *data, qsizetype size)
         done += piece;
         progress->step(done);
     }
+}
+
+qint64 TextFile::openForReading()
+{
+    SystemFile::Kind kind;
+    if (const FileError error = system->openForReading(kind))
+        fail(Failure::Open, error);
+    qint64 size = -1;
+    // Another Kelmora writing the file in place is waited for, so that no half-written table is read.
+    if (kind == SystemFile::Kind::Regular) {
+        if (const FileError error = lock(false, Mode::Reading))
+            fail(Failure::Open, error);
+        if (const FileError error = system->size(size))
+            fail(Failure::Open, error);
+    }
+    pipe = kind == SystemFile::Kind::Pipe;
+    anyInput = false;
+    // An endless input (/dev/zero) must end in an error, not in the system killing something;
+    // a file too large for memory is known to be so before anything is read.
+    unread = system->availableMemory();
+    if (size > unread)
+        fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
+    return size;
+}
+
+qsizetype TextFile::readSome(char *data, qsizetype size)
+{
+    qsizetype count;
+    if (const FileError error = system->read(data, size, count))
+        fail(Failure::Read, error);
+    if (count < 0)
+        return count;
+    // A pipe nobody writes to reads as empty; that is no table, but a mistaken name.
+    if (count == 0 && pipe && !anyInput)
+        fail(Failure::Open, found(FileProblem::NoReader));
+    anyInput = true;
+    unread -= count;
+    if (unread < 0)
+        fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
+    return count;
+}
+
+// Waits while another program holds the file, saying so, and saying what is done again after.
+FileError TextFile::lock(bool exclusive, Mode working)
+{
+    bool waited = false;
+    FileError error;
+    while ((error = system->tryLock(exclusive)).problem == FileProblem::Busy) {
+        if (!std::exchange(waited, true))
+            progress->setLabel(waitingText());
+        progress->step(0);
+        system->pause();
+    }
+    if (waited)
+        progress->setLabel(workingText(working));
+    return error;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileProgress.h"
+#include "platform/SystemFile.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -18,16 +19,19 @@
 // in close(), so a failed save leaves the previous file as it was; the new file
 // gets the old one's permissions, ACL, extended attributes, owner and group.
 // Where replacing would change who owns the file or split its hard links, or
-// the folder refuses a new file, the target is written in place instead.
+// the folder refuses a new file, the target is written in place instead: locked
+// against other Kelmora processes, its old contents first copied to the user's
+// recovery folder and written back should the writing fail. A pipe or a device
+// takes the bytes as they come.
 // Every failure throws EInOutError and closes the file; a long read or write
 // reports its progress, and a Cancel there throws EAbort.
 //
 // Not QSaveFile: on a full tmpfs its short write went unreported and commit()
 // succeeded, and as root it replaced the device /dev/full with a regular file.
 //
-// The buffering, the line rules and the messages are the same everywhere
-// (TextFile.cpp); what touches the operating system is supplied once per system
-// (TextFilePosix.cpp, TextFileWindows.cpp), which the build picks.
+// The buffering, the line rules, which way a save goes and what its failures
+// mean for the user's file are decided here alike on every system; SystemFile
+// makes the calls, one implementation per system, which the build picks.
 class TextFile
 {
 public:
@@ -42,6 +46,7 @@ public:
     static inline std::function<std::unique_ptr<FileProgress>()> ShowProgress;
 
     explicit TextFile(QString fileName);  // binds the name; opens nothing
+    TextFile(QString fileName, std::unique_ptr<SystemFile> system);
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
     void rewrite();                       // create or replace for writing (the replacement happens in close())
     void reset();                         // open for reading
@@ -71,38 +76,19 @@ private:
         Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
     };
     enum class Mode { Closed, Reading, Writing };
-
-    // What a system's error code means, the same on every system; the reasons
-    // people meet most are put in the window's language by the portable part.
-    enum class Problem {
-        NotFound,
-        AccessDenied,
-        Exists,
-        NoSpace,
-        IsFolder,
-        NotFolder,
-        Busy,            // another program holds the file
-        NameTooLong,
-        InvalidName,
-        ReadOnly,
-        TooManyLinks,    // symbolic links in a chain
-        TooManyHardLinks,
-        FileTooLarge,
-        OutOfMemory,
-        NotReady,
-        NoReader,        // a pipe with nobody at the other end
-        ReaderGone,      // a pipe whose reader has quit
-        IOError,
-        Other,           // worded by the system
+    enum class Writing {
+        Stream,          // a pipe or a device takes the bytes as they come
+        Replace,         // a new file takes the target's place in close()
+        InPlace,         // the target itself is emptied and written, its old contents kept in a copy
     };
 
-    // error is the system's error code (errno; GetLastError() on Windows), put in
-    // words by errorText(); place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
-    [[noreturn]] void fail(Failure failure, int error, const QString &place = QString());
+    // place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
+    [[noreturn]] void fail(Failure failure, FileError error, const QString &place = QString());
+    FileError found(FileProblem problem) const;  // an error the system did not report, in its terms
     QString shownName() const;
     QString workingText(Mode working) const;  // what a reading or writing progress says
     QString waitingText() const;              // while another program keeps the file from us
-    static QString errorText(int error);
+    QString errorText(FileError error) const;
     void abandon() noexcept;
     void prepareBuffer();
     bool fill();
@@ -110,27 +96,35 @@ private:
     void writePieces(const char *data, qsizetype size);
     static std::unique_ptr<FileProgress> newProgress();
 
-    // The operating system's side, one source file per system, which also holds
-    // the constructor and the destructor, as only it knows System. Each reports
-    // a failure through fail(); none of them touches the buffer.
-    struct System;                        // the open file and what replacing the target needs
     qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
-    void openForWriting();                // a side that cannot undo the writing turns progress's Cancel off
     qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
+    void openForWriting();
+    bool writesInPlace(const SystemFile::Target &target);  // false once a new file waits to replace the target
+    FileError createNew();
+    void startInPlace();
+    FileError lock(bool exclusive, Mode working);
+    FileError keepRecoveryCopy();
     void writeAll(const char *data, qsizetype size);
-    [[noreturn]] void failWriting(int error);  // a side that writes in place first gives the old contents back
+    [[noreturn]] void failWriting(FileError error);  // in place, the old contents go back first
     void commit();                        // every written byte on disk and in place of the target
-    void discard() noexcept;              // closes; an unfinished rewrite leaves the target untouched
-    static Problem problemOf(int error);
-    static QString systemText(int error); // the system's own words for an error code
-    static const int NoMemory;            // the error code for memory running out
+    void replaceTarget();
 
     const QString fileName;
-    const std::unique_ptr<System> system;
+    const std::unique_ptr<SystemFile> system;
     Mode mode = Mode::Closed;
     const std::unique_ptr<FileProgress> progress;
     qint64 done = 0;                      // bytes read or written, for progress
     qint64 inputSize = -1;                // as openForReading() gave it
+
+    // Reading
+    bool pipe = false;
+    bool anyInput = false;
+    qint64 unread = 0;                    // what may still be read before the input cannot fit in memory
+
+    // Writing
+    Writing writing = Writing::Stream;
+    bool unnamed = false;                 // the new file gets its name only once complete
+    QString recovery;                     // the old contents of a file written in place, until it is complete
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;

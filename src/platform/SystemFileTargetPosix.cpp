@@ -1,6 +1,6 @@
 // Where a save to a name goes on POSIX systems: the kernel's answer, links and their rules included.
 
-#include "platform/TextFilePosix.h"
+#include "platform/SystemFilePosix.h"
 
 #include <QFile>
 
@@ -41,7 +41,7 @@ bool mayFollow(const struct stat &link, int folder)
 
 } // namespace
 
-int resolve(const QByteArray &path, Target &target)
+int resolve(const QByteArray &path, Resolved &target)
 {
     target.existing.reset(::open(path.constData(), O_PATH | O_CLOEXEC));
     if (target.existing.fd < 0 && errno != ENOENT)
