@@ -338,6 +338,7 @@ FileError WindowsFile::examine(Target &target)
     return {};
 }
 
+// examine() has opened it.
 FileError WindowsFile::openStream()
 {
     return {};
