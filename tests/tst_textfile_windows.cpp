@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <windows.h>
 
@@ -258,6 +259,8 @@ private slots:
     void saveInPlaceKeepsTheOldContentsMeanwhile();
     void waitsForAnotherProgramAtTheFile_data();
     void waitsForAnotherProgramAtTheFile();
+    void savesAndLoadsThroughANamedPipe_data();
+    void savesAndLoadsThroughANamedPipe();
 };
 
 void TestTextFileWindows::initTestCase()
@@ -568,6 +571,62 @@ void TestTextFileWindows::waitsForAnotherProgramAtTheFile()
     QCOMPARE(labelsWhileHeld.size(), 1);
     QVERIFY2(labelsWhileHeld.first().contains(QDir::toNativeSeparators(path)), qPrintable(labelsWhileHeld.first()));
     QCOMPARE(readFile(table.secondName), contents);
+}
+
+void TestTextFileWindows::savesAndLoadsThroughANamedPipe_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("save") << "save";
+    QTest::newRow("load") << "load";
+}
+
+// A pipe, named in the system's device space, takes the bytes as they come and gives them so.
+void TestTextFileWindows::savesAndLoadsThroughANamedPipe()
+{
+    QFETCH(QString, operation);
+    const QString name = QStringLiteral("\\\\.\\pipe\\kelmora-test-%1").arg(GetCurrentProcessId());
+    const QByteArray line(TextFile::BufferSize * 3 + 1, 'p');
+    const bool saving = operation == "save";
+    const HANDLE pipe = CreateNamedPipeW(nativePath(name).c_str(), saving ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    QVERIFY(pipe != INVALID_HANDLE_VALUE);
+    QByteArray received;
+    // The other end, until this one closes.
+    std::thread other([&] {
+        ConnectNamedPipe(pipe, nullptr);
+        if (saving) {
+            char piece[4096];
+            DWORD count = 0;
+            while (ReadFile(pipe, piece, sizeof piece, &count, nullptr))
+                received.append(piece, count);
+        } else {
+            const QByteArray sent = line + "\r\n";
+            DWORD count = 0;
+            WriteFile(pipe, sent.data(), DWORD(sent.size()), &count, nullptr);
+            FlushFileBuffers(pipe);
+        }
+        CloseHandle(pipe);
+    });
+    QString failure;
+    QByteArrayList loaded;
+    try {
+        if (saving)
+            save(name, line);
+        else
+            loaded = load(name);
+    } catch (const EInOutError &error) {
+        failure = error.Message;
+        // Lets the other end go on.
+        CloseHandle(CreateFileW(nativePath(name).c_str(), saving ? GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    other.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    if (saving)
+        QCOMPARE(received, line + "\r\n");
+    else
+        QCOMPARE(loaded, QByteArrayList { line });
 }
 
 QTEST_GUILESS_MAIN(TestTextFileWindows)

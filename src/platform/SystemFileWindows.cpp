@@ -80,9 +80,13 @@ FileError windowsError(DWORD code = GetLastError())
     return { FileProblem::Other, int(code) };
 }
 
-// An absolute name in the \\?\ form, which has no MAX_PATH limit.
+// An absolute name in the \\?\ form, which has no MAX_PATH limit; a name in the device
+// space (\\.\pipe\name) as it stands, which that form would take for a file's.
 std::wstring longPath(const QString &fileName)
 {
+    const QString native = QDir::toNativeSeparators(fileName);
+    if (native.startsWith(QLatin1String("\\\\.\\")))
+        return native.toStdWString();
     const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
     if (path.startsWith(QLatin1String("\\\\?\\")))
         return path.toStdWString();
