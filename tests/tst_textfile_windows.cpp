@@ -1,5 +1,6 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
 #include "platform/Exceptions.h"
+#include "platform/SystemFile.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
@@ -259,6 +260,7 @@ private slots:
     void saveInPlaceKeepsTheOldContentsMeanwhile();
     void waitsForAnotherProgramAtTheFile_data();
     void waitsForAnotherProgramAtTheFile();
+    void inPlaceCallsGiveTheOldContentsBack();
     void savesAndLoadsThroughANamedPipe_data();
     void savesAndLoadsThroughANamedPipe();
 };
@@ -571,6 +573,34 @@ void TestTextFileWindows::waitsForAnotherProgramAtTheFile()
     QCOMPARE(labelsWhileHeld.size(), 1);
     QVERIFY2(labelsWhileHeld.first().contains(QDir::toNativeSeparators(path)), qPrintable(labelsWhileHeld.first()));
     QCOMPARE(readFile(table.secondName), contents);
+}
+
+// What a save in place does when its writing fails, in the calls of Windows' side itself.
+void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
+{
+    const LinkedTable table;
+    QVERIFY(table.made);
+    const QString copy = table.dir.filePath("copy");
+    const std::unique_ptr<SystemFile> system = SystemFile::forName(table.path);
+    SystemFile::Target target;
+    QCOMPARE(system->examine(target).problem, FileProblem::None);
+    QVERIFY(target.sharedLinks);
+    QCOMPARE(system->openExisting().problem, FileProblem::None);
+    QCOMPARE(system->tryLock(true).problem, FileProblem::None);
+
+    // A name already taken is left as it was.
+    QCOMPARE(system->copyTo(table.secondName).problem, FileProblem::Exists);
+    QCOMPARE(system->copyTo(copy).problem, FileProblem::None);
+    QCOMPARE(system->empty().problem, FileProblem::None);
+    qsizetype count = 0;
+    QCOMPARE(system->write("half", 4, count).problem, FileProblem::None);
+    QCOMPARE(count, 4);
+    QCOMPARE(system->restoreFrom(copy).problem, FileProblem::None);
+    system->remove(copy);
+    QCOMPARE(system->close().problem, FileProblem::None);
+
+    QCOMPARE(readFile(table.secondName), Previous);
+    QCOMPARE(namesIn(table.dir.path()), QStringList({ "second name.txt", "table.txt" }));
 }
 
 void TestTextFileWindows::savesAndLoadsThroughANamedPipe_data()
