@@ -2,7 +2,6 @@
 
 #include "platform/Exceptions.h"
 
-
 #include <cstring>
 #include <new>
 #include <utility>
