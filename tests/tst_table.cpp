@@ -1,16 +1,13 @@
+// The table in the window and in its file, on every system.
+#include "FileContents.h"
 #include "TestMain.h"
 
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "Unit1.h"
 
-#include <QFile>
-#include <QScopeGuard>
+#include <QDir>
 #include <QTemporaryDir>
-
-#include <csignal>
-
-#include <sys/resource.h>
 
 using Table = QList<QByteArrayList>;
 
@@ -41,19 +38,6 @@ void fill(TForm1 &form, const QByteArray &text)
     for (int row = 1; row <= 99; ++row)
         for (int col = 1; col <= 7; ++col)
             form.hyou->setCell(col, row, text + QByteArray::number(col * 100 + row));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 void verifyFixedCells(const TForm1 &form)
@@ -88,7 +72,7 @@ private slots:
         QTemporaryDir dir;
         TForm1 form;
         form.DoSave(dir.filePath("empty.txt"));
-        QCOMPARE(readAll(dir.filePath("empty.txt")), QByteArray(",,,,,,\r\n").repeated(99));
+        QCOMPARE(readFile(dir.filePath("empty.txt")), QByteArray(",,,,,,\r\n").repeated(99));
     }
 
     void savingWritesCellsInRowOrder()
@@ -101,7 +85,7 @@ private slots:
         form.DoSave(dir.filePath("t.txt"));
         const QByteArray expected = QByteArray("\x8f\xa4\x95\x69,,,,,,g,h\r\n") + QByteArray(",,,,,,\r\n").repeated(97)
             + QByteArray(", 1000 ,,,,,\r\n");
-        QCOMPARE(readAll(dir.filePath("t.txt")), expected);
+        QCOMPARE(readFile(dir.filePath("t.txt")), expected);
     }
 
     void loadingSplitsLines_data()
@@ -152,7 +136,7 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(Table, rows);
         QTemporaryDir dir;
-        writeAll(dir.filePath("in.txt"), file);
+        QVERIFY(writeFile(dir.filePath("in.txt"), file));
         TForm1 form;
         fill(form, "old");
         form.DoLoad(dir.filePath("in.txt"));
@@ -221,22 +205,23 @@ private slots:
         QVERIFY(drawn(text) != drawn(QByteArray()));
     }
 
+    // Failures every system has. Their error codes are the system's own, which each system's
+    // file test checks; here the table, or the previous file, stays as it was, and the
+    // message names the file as the system writes it.
     void failedLoadLeavesTheTable_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("errorCode");
-        QTest::newRow("name that does not exist") << "missing.txt" << ENOENT;
-        QTest::newRow("folder that does not exist") << "nofolder/t.txt" << ENOENT;
-        QTest::newRow("path through a regular file") << "plain.txt/t.txt" << ENOTDIR;
-        QTest::newRow("a folder") << "." << EISDIR;
+        QTest::newRow("name that does not exist") << "missing.txt";
+        QTest::newRow("folder that does not exist") << "nofolder/t.txt";
+        QTest::newRow("path through a regular file") << "plain.txt/t.txt";
+        QTest::newRow("a folder") << ".";
     }
 
     void failedLoadLeavesTheTable()
     {
         QFETCH(QString, name);
-        QFETCH(int, errorCode);
         QTemporaryDir dir;
-        writeAll(dir.filePath("plain.txt"), "a,b\r\n");
+        QVERIFY(writeFile(dir.filePath("plain.txt"), "a,b\r\n"));
         TForm1 form;
         fill(form, "kept");
         const Table before = dataCells(form);
@@ -245,8 +230,7 @@ private slots:
             form.DoLoad(path);
             QFAIL("the load did not fail");
         } catch (const EInOutError &e) {
-            QCOMPARE(e.ErrorCode, errorCode);
-            QVERIFY2(e.Message.contains(path), qPrintable(e.Message));
+            QVERIFY2(e.Message.contains(QDir::toNativeSeparators(path)), qPrintable(e.Message));
         }
         QCOMPARE(dataCells(form), before);
     }
@@ -254,44 +238,26 @@ private slots:
     void failedSaveKeepsThePreviousFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("errorCode");
-        QTest::addColumn<int>("fileSizeLimit");  // bytes a process may write to a file; 0: no limit
-        QTest::newRow("folder that does not exist") << "nofolder/t.txt" << ENOENT << 0;
-        QTest::newRow("path through a regular file") << "plain.txt/t.txt" << ENOTDIR << 0;
-        QTest::newRow("a folder") << "." << EISDIR << 0;
-        QTest::newRow("full device") << "/dev/full" << ENOSPC << 0;
-        QTest::newRow("writing over the file stops part-way") << "plain.txt" << EFBIG << 100;
+        QTest::newRow("folder that does not exist") << "nofolder/t.txt";
+        QTest::newRow("path through a regular file") << "plain.txt/t.txt";
+        QTest::newRow("a folder") << ".";
     }
 
     void failedSaveKeepsThePreviousFile()
     {
         QFETCH(QString, name);
-        QFETCH(int, errorCode);
-        QFETCH(int, fileSizeLimit);
         QTemporaryDir dir;
-        writeAll(dir.filePath("plain.txt"), "previous");
+        QVERIFY(writeFile(dir.filePath("plain.txt"), "previous"));
         TForm1 form;
         fill(form, "x");
-        const QString path = name.startsWith('/') ? name : dir.filePath(name);
-        rlimit previousLimit;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-        const auto previousAction = std::signal(SIGXFSZ, SIG_IGN);
-        const auto restore = qScopeGuard([&] {
-            ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-            std::signal(SIGXFSZ, previousAction);
-        });
-        if (fileSizeLimit > 0) {
-            const rlimit limit { rlim_t(fileSizeLimit), previousLimit.rlim_max };
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        }
+        const QString path = dir.filePath(name);
         try {
             form.DoSave(path);
             QFAIL("the save did not fail");
         } catch (const EInOutError &e) {
-            QCOMPARE(e.ErrorCode, errorCode);
-            QVERIFY2(e.Message.contains(path), qPrintable(e.Message));
+            QVERIFY2(e.Message.contains(QDir::toNativeSeparators(path)), qPrintable(e.Message));
         }
-        QCOMPARE(readAll(dir.filePath("plain.txt")), QByteArray("previous"));
+        QCOMPARE(readFile(dir.filePath("plain.txt")), QByteArray("previous"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"plain.txt"});
     }

@@ -2,8 +2,6 @@
 
 #include "platform/Exceptions.h"
 
-#include <QDir>
-
 #include <cstring>
 #include <new>
 #include <utility>
