@@ -1,7 +1,6 @@
-// The Windows side of a TextFile. Only wide-character calls, so that any file name
-// works whatever the system's ANSI code page; error codes are GetLastError()'s.
+// The Windows side of a TextFile: reading, and replacing the target with a new file.
 
-#include "platform/SystemFile.h"
+#include "platform/SystemFileWindows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,11 +19,6 @@ namespace {
 
 // ReadFile and WriteFile take a DWORD count.
 constexpr qsizetype MaxTransfer = 1 << 30;
-
-// How long a wait for a lock lasts before the progress window gets its turn.
-constexpr DWORD WaitMs = 50;
-
-constexpr DWORD CopyPiece = 1024 * 1024;
 
 // ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
 constexpr DWORD DirectoryNotSupported = 336;
@@ -71,30 +65,6 @@ constexpr struct
     { ERROR_GEN_FAILURE, FileProblem::Other },
 };
 
-FileError windowsError(DWORD code = GetLastError())
-{
-    for (const auto &meaning : Meanings) {
-        if (meaning.code == code)
-            return { meaning.problem, int(code) };
-    }
-    return { FileProblem::Other, int(code) };
-}
-
-// An absolute name in the \\?\ form, which has no MAX_PATH limit; a name in the device
-// space (\\.\pipe\name) as it stands, which that form would take for a file's.
-std::wstring longPath(const QString &fileName)
-{
-    const QString native = QDir::toNativeSeparators(fileName);
-    if (native.startsWith(QLatin1String("\\\\.\\")))
-        return native.toStdWString();
-    const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
-    if (path.startsWith(QLatin1String("\\\\?\\")))
-        return path.toStdWString();
-    if (path.startsWith(QLatin1String("\\\\")))
-        return (QStringLiteral("\\\\?\\UNC\\") + path.mid(2)).toStdWString();
-    return (QStringLiteral("\\\\?\\") + path).toStdWString();
-}
-
 // A \\?\ name as the user knows it.
 QString shownPath(const std::wstring &path)
 {
@@ -105,26 +75,6 @@ QString shownPath(const std::wstring &path)
         return name.mid(4);
     return name;
 }
-
-class Handle
-{
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle(handle) { }
-    ~Handle() { reset(); }
-    Q_DISABLE_COPY_MOVE(Handle)
-
-    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
-    void reset(HANDLE other = INVALID_HANDLE_VALUE) noexcept
-    {
-        if (isOpen())
-            CloseHandle(handle);
-        handle = other;
-    }
-    // Closes, telling whether the system confirmed it.
-    bool close() noexcept { return CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE)); }
-
-    HANDLE handle;
-};
 
 // A security descriptor that lets the current user alone at the file: a new
 // file holds the whole table while it is written. Should the user's SID be out
@@ -161,13 +111,6 @@ private:
     SECURITY_ATTRIBUTES security { sizeof security, nullptr, FALSE };
 };
 
-// A new file of the current user's alone, or INVALID_HANDLE_VALUE; ERROR_FILE_EXISTS when the name is taken.
-HANDLE createOwnersFile(const std::wstring &path, DWORD attributes)
-{
-    OwnerOnly ownerOnly;
-    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, ownerOnly.attributes(), CREATE_NEW, attributes, nullptr);
-}
-
 // The full name of the file an open handle stands for, links resolved; empty on failure.
 std::wstring finalPath(HANDLE handle)
 {
@@ -178,83 +121,35 @@ std::wstring finalPath(HANDLE handle)
     return path;
 }
 
-FileError rewind(HANDLE file)
-{
-    return SetFilePointerEx(file, LARGE_INTEGER {}, nullptr, FILE_BEGIN) ? FileError() : windowsError();
-}
+} // namespace
 
-// Copies all that from gives, from where it stands, into to.
-FileError copyAll(HANDLE from, HANDLE to)
+FileError windowsError(DWORD code)
 {
-    const auto piece = std::make_unique_for_overwrite<char[]>(CopyPiece);
-    for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(from, piece.get(), CopyPiece, &count, nullptr))
-            return windowsError();
-        if (count == 0)
-            return {};
-        for (DWORD at = 0; at < count;) {
-            DWORD written = 0;
-            if (!WriteFile(to, piece.get() + at, count - at, &written, nullptr))
-                return windowsError();
-            if (written == 0)
-                return windowsError(ERROR_DISK_FULL);
-            at += written;
-        }
+    for (const auto &meaning : Meanings) {
+        if (meaning.code == code)
+            return { meaning.problem, int(code) };
     }
+    return { FileProblem::Other, int(code) };
 }
 
-class WindowsFile final : public SystemFile
+std::wstring longPath(const QString &fileName)
 {
-public:
-    explicit WindowsFile(const QString &fileName) : path(longPath(fileName)) { }
-    ~WindowsFile() override { discard(); }
-    Q_DISABLE_COPY_MOVE(WindowsFile)
+    const QString native = QDir::toNativeSeparators(fileName);
+    if (native.startsWith(QLatin1String("\\\\.\\")))
+        return native.toStdWString();
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+    if (path.startsWith(QLatin1String("\\\\?\\")))
+        return path.toStdWString();
+    if (path.startsWith(QLatin1String("\\\\")))
+        return (QStringLiteral("\\\\?\\UNC\\") + path.mid(2)).toStdWString();
+    return (QStringLiteral("\\\\?\\") + path).toStdWString();
+}
 
-    FileError openForReading(Kind &kind) override;
-    FileError size(qint64 &bytes) override;
-    qint64 availableMemory() override;
-    FileError read(char *data, qsizetype size, qsizetype &count) override;
-
-    FileError examine(Target &target) override;
-    FileError openStream() override;
-    FileError openExisting() override;
-    FileError createUnnamed() override;
-    FileError createNamed(const QString &name) override;
-    FileError giveOwner() override;
-    void dropNew() noexcept override;
-    FileError write(const char *data, qsizetype size, qsizetype &count) override;
-    FileError sync() override;
-    FileError copyAttributes() override;
-    FileError nameUnnamed(const QString &name) override;
-    FileError close() override;
-    FileError replaceTarget() override;
-    FileError syncFolder() override;
-
-    FileError tryLock(bool exclusive) override;
-    void pause() override;
-    FileError copyTo(const QString &copy) override;
-    FileError empty() override;
-    FileError restoreFrom(const QString &copy) override;
-    void remove(const QString &copy) noexcept override;
-
-    void discard() noexcept override;
-    QString describe(int code) override;
-    int codeOf(FileProblem problem) override;
-
-private:
-    void dropFresh() noexcept;
-    HANDLE out() const { return fresh.isOpen() ? fresh.handle : file.handle; }  // where writes go
-
-    const std::wstring path;
-    Handle file;                // the file read, or the target written in place or as a stream
-
-    // Saving
-    std::wstring targetPath;    // what the name reaches, symbolic links resolved
-    Handle fresh;               // the new file that replaces the target
-    std::wstring freshPath;     // until the new file is in place or gone
-    DWORD volumeFlags = 0;      // of the new file's volume
-};
+HANDLE createOwnersFile(const std::wstring &path, DWORD attributes)
+{
+    OwnerOnly ownerOnly;
+    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, ownerOnly.attributes(), CREATE_NEW, attributes, nullptr);
+}
 
 FileError WindowsFile::openForReading(Kind &kind)
 {
@@ -471,75 +366,6 @@ FileError WindowsFile::syncFolder()
     return {};
 }
 
-// The whole range a file can have, so that it covers whatever the file grows to. Windows' locks
-// are mandatory: another handle may not read or write the range, which is why the copy of the
-// old contents is read through this one.
-FileError WindowsFile::tryLock(bool exclusive)
-{
-    OVERLAPPED from {};
-    if (LockFileEx(file.handle, LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0), 0, MAXDWORD,
-                   MAXDWORD, &from))
-        return {};
-    const DWORD error = GetLastError();
-    if (error == ERROR_IO_PENDING)
-        return { FileProblem::Busy, int(error) };
-    // A file system without locks leaves other programs to their luck.
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
-        return {};
-    return windowsError(error);
-}
-
-void WindowsFile::pause()
-{
-    Sleep(WaitMs);
-}
-
-FileError WindowsFile::copyTo(const QString &copy)
-{
-    const std::wstring copyPath = longPath(copy);
-    Handle to(createOwnersFile(copyPath, FILE_ATTRIBUTE_NORMAL));
-    if (!to.isOpen())
-        return windowsError();
-    FileError error = rewind(file.handle);
-    if (!error)
-        error = copyAll(file.handle, to.handle);
-    // On disk before the file it copies is emptied.
-    if (!error && !FlushFileBuffers(to.handle))
-        error = windowsError();
-    if (!error && !to.close())
-        error = windowsError();
-    if (error) {
-        to.reset();
-        DeleteFileW(copyPath.c_str());
-    }
-    return error;
-}
-
-FileError WindowsFile::empty()
-{
-    if (const FileError error = rewind(file.handle))
-        return error;
-    return SetEndOfFile(file.handle) ? FileError() : windowsError();
-}
-
-FileError WindowsFile::restoreFrom(const QString &copy)
-{
-    const Handle from(CreateFileW(longPath(copy).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!from.isOpen())
-        return windowsError();
-    if (const FileError error = empty())
-        return error;
-    if (const FileError error = copyAll(from.handle, file.handle))
-        return error;
-    return sync();
-}
-
-void WindowsFile::remove(const QString &copy) noexcept
-{
-    DeleteFileW(longPath(copy).c_str());
-}
-
 void WindowsFile::discard() noexcept
 {
     file.reset();
@@ -575,8 +401,6 @@ int WindowsFile::codeOf(FileProblem problem)
     }
     return ERROR_SUCCESS;
 }
-
-} // namespace
 
 std::unique_ptr<SystemFile> SystemFile::forName(const QString &fileName)
 {
