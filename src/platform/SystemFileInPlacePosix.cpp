@@ -15,8 +15,7 @@ namespace {
 
 constexpr qsizetype CopyPiece = 1024 * 1024;
 
-} // namespace
-
+// Copies all that from gives into to; 0 or an errno value.
 int copyAll(int from, int to)
 {
     const auto piece = std::make_unique_for_overwrite<char[]>(CopyPiece);
@@ -36,6 +35,8 @@ int copyAll(int from, int to)
         }
     }
 }
+
+} // namespace
 
 FileError PosixFile::tryLock(bool exclusive)
 {

@@ -108,8 +108,7 @@ FileError PosixFile::openForReading(Kind &kind)
     if (file.fd < 0 || ::fstat(file.fd, &status) != 0)
         return posixError();
     kind = S_ISREG(status.st_mode) ? Kind::Regular : S_ISFIFO(status.st_mode) ? Kind::Pipe : Kind::Device;
-    stream = kind == Kind::Pipe;
-    if (!stream && ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    if (kind != Kind::Pipe && ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return posixError();
     return {};
 }

@@ -77,7 +77,7 @@ private:
 
     const QByteArray path;
     FileDescriptor file;        // the file read, or the target written in place or as a stream
-    bool stream = false;        // a pipe or a device: reads and writes wait for the other end
+    bool stream = false;        // writing to a pipe or a device, which waits for the other end
 
     // Saving
     FileDescriptor existing;    // O_PATH of the target, if there is one
@@ -115,6 +115,3 @@ int resolve(const QByteArray &path, Resolved &target);
 
 // How long a wait for a pipe or a lock lasts before the progress window gets its turn.
 constexpr int WaitMs = 50;
-
-// Copies all that from gives into to; 0 or an errno value.
-int copyAll(int from, int to);

@@ -218,11 +218,10 @@ qint64 TextFile::openForReading()
             fail(Failure::Open, error);
     }
     pipe = kind == SystemFile::Kind::Pipe;
-    anyInput = false;
     // An endless input (/dev/zero) must end in an error, not in the system killing something;
     // a file too large for memory is known to be so before anything is read.
-    unread = system->availableMemory();
-    if (size > unread)
+    memory = system->availableMemory();
+    if (size > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
     return size;
 }
@@ -235,11 +234,9 @@ qsizetype TextFile::readSome(char *data, qsizetype size)
     if (count < 0)
         return count;
     // A pipe nobody writes to reads as empty; that is no table, but a mistaken name.
-    if (count == 0 && pipe && !anyInput)
+    if (count == 0 && pipe && done == 0)
         fail(Failure::Open, found(FileProblem::NoReader));
-    anyInput = true;
-    unread -= count;
-    if (unread < 0)
+    if (done + count > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
     return count;
 }

@@ -118,8 +118,7 @@ private:
 
     // Reading
     bool pipe = false;
-    bool anyInput = false;
-    qint64 unread = 0;                    // what may still be read before the input cannot fit in memory
+    qint64 memory = 0;                    // what the input may hold before it cannot fit in memory
 
     // Writing
     Writing writing = Writing::Stream;

@@ -12,8 +12,8 @@
 
 namespace {
 
-// A taken name is tried again under a fresh random one; a folder that refuses every name must
-// not keep us looping.
+// A taken name is tried again under another; a folder that refuses every name must not keep us
+// looping.
 constexpr int MaxNameAttempts = 100;
 
 QString temporaryName()
@@ -22,17 +22,24 @@ QString temporaryName()
             + QStringLiteral(".tmp");
 }
 
-// Calls give a name, the next try a fresh one while the last was taken.
-template <typename Give>
-FileError giveFreshName(Give give)
+// Gives give the name of each attempt in turn while the last one was taken.
+template <typename Name, typename Give>
+FileError firstFreeName(Name name, Give give)
 {
     FileError error;
     for (int attempt = 1; attempt <= MaxNameAttempts; ++attempt) {
-        error = give(temporaryName());
+        error = give(name(attempt));
         if (error.problem != FileProblem::Exists)
             break;
     }
     return error;
+}
+
+// As firstFreeName(), under a fresh random temporary name each time.
+template <typename Give>
+FileError giveFreshName(Give give)
+{
+    return firstFreeName([](int) { return temporaryName(); }, give);
 }
 
 } // namespace
@@ -125,13 +132,9 @@ FileError TextFile::keepRecoveryCopy()
         return found(FileProblem::AccessDenied);
     const QString stem = folder + u'/' + QFileInfo(fileName).fileName() + u'.'
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    FileError error;
-    for (int count = 1; count <= MaxNameAttempts; ++count) {
-        recovery = count == 1 ? stem : stem + u'-' + QString::number(count);
-        error = system->copyTo(recovery);
-        if (error.problem != FileProblem::Exists)
-            break;
-    }
+    const FileError error = firstFreeName(
+            [&stem](int attempt) { return attempt == 1 ? stem : stem + u'-' + QString::number(attempt); },
+            [this](const QString &copy) { return system->copyTo(recovery = copy); });
     if (error)
         recovery.clear();
     return error;
