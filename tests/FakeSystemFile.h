@@ -176,8 +176,6 @@ class LoggedProgress : public FileProgress
 public:
     explicit LoggedProgress(QStringList &calls, int stopAfterSteps = -1) : calls(calls), stopAfter(stopAfterSteps) { }
 
-    void start(const QString &, qint64) override { }
-    void setTotal(qint64) override { }
     void setLabel(const QString &label) override { calls.append(QStringLiteral("label ") + label); }
     void setCancellable(bool cancellable) override
     {
@@ -190,7 +188,6 @@ public:
         if (stopAfter >= 0 && stopAfter-- == 0 && cancellable)
             throw EAbort();
     }
-    void finish() override { }
 
 private:
     QStringList &calls;

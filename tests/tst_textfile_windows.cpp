@@ -198,12 +198,8 @@ public:
     {
     }
 
-    void start(const QString &, qint64) override { }
-    void setTotal(qint64) override { }
     void setLabel(const QString &label) override { onLabel(label); }
-    void setCancellable(bool) override { }
     void step(qint64) override { onStep(); }
-    void finish() override { }
 
 private:
     const std::function<void(const QString &)> onLabel;

@@ -17,18 +17,6 @@ void appendPiece(QByteArray &field, const char *piece, qsizetype size)
     std::memcpy(field.data() + oldSize, piece, size_t(size));
 }
 
-// For a program with nothing to show progress in.
-class UnseenProgress : public FileProgress
-{
-public:
-    void start(const QString &, qint64) override { }
-    void setTotal(qint64) override { }
-    void setLabel(const QString &) override { }
-    void setCancellable(bool) override { }
-    void step(qint64) override { }
-    void finish() override { }
-};
-
 } // namespace
 
 TextFile::TextFile(QString fileName) : TextFile(fileName, SystemFile::forName(fileName)) { }
@@ -45,7 +33,7 @@ TextFile::~TextFile()
 
 std::unique_ptr<FileProgress> TextFile::newProgress()
 {
-    return ShowProgress ? ShowProgress() : std::make_unique<UnseenProgress>();
+    return ShowProgress ? ShowProgress() : std::make_unique<FileProgress>();
 }
 
 void TextFile::reset()
