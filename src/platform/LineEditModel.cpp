@@ -45,12 +45,13 @@ void LineEditModel::replace(qsizetype from, qsizetype to, const QString &text, b
     const bool joins = typed && typing && from == to && done == history.size()
                        && history.back().position + history.back().inserted.size() == from;
     history.erase(history.begin() + done, history.end());
+    const QString removed = content.mid(from, to - from);
     if (joins)
         history.back().inserted += text;
     else
-        history.push_back({from, content.mid(from, to - from), text, anchorAt, cursorAt});
+        history.push_back({from, removed, text, anchorAt, cursorAt});
     done = history.size();
-    splice(from, to, text);
+    splice(from, removed, text);
     const qsizetype end = from + text.size();
     setSelection(end, end);
     typing = typed;
@@ -144,7 +145,7 @@ void LineEditModel::undo()
     if (!canUndo())
         return;
     const Change &change = history[--done];
-    splice(change.position, change.position + change.inserted.size(), change.removed);
+    splice(change.position, change.inserted, change.removed);
     setSelection(change.anchorBefore, change.cursorBefore);
 }
 
@@ -153,7 +154,7 @@ void LineEditModel::redo()
     if (!canRedo())
         return;
     const Change &change = history[done++];
-    splice(change.position, change.position + change.removed.size(), change.inserted);
+    splice(change.position, change.removed, change.inserted);
     const qsizetype end = change.position + change.inserted.size();
     setSelection(end, end);
 }
@@ -188,17 +189,15 @@ void LineEditModel::setPreedit(const QString &text, int cursor, bool caretShown,
     emit preeditChanged();
 }
 
-// Replacing the whole text shares the new one, where QString would first copy
-// the old text that an undo step shares.
-void LineEditModel::splice(qsizetype from, qsizetype to, const QString &text)
+// removed is what stands at from, as the caller already holds it. Replacing the
+// whole text shares the new one, where QString would first copy the old text
+// that an undo step shares.
+void LineEditModel::splice(qsizetype from, const QString &removed, const QString &text)
 {
-    QString removed;
-    if (from == 0 && to == length()) {
-        removed = std::exchange(content, text);
-    } else {
-        removed = content.mid(from, to - from);
-        content.replace(from, to - from, text);
-    }
+    if (from == 0 && removed.size() == length())
+        content = text;
+    else
+        content.replace(from, removed.size(), text);
     emit textChanged(from, removed, text);
 }
 

@@ -78,13 +78,10 @@ public:
 
     // What an input method is composing: shown at the cursor, not yet in the text.
     const QString &preedit() const { return composing; }
-    int preeditCursor() const { return composingCursor; }
     bool preeditCaretShown() const { return composingCaretShown; }
     const QList<QTextLayout::FormatRange> &preeditFormats() const { return composingFormats; }
     void setPreedit(const QString &text, int cursor, bool caretShown, const QList<QTextLayout::FormatRange> &formats);
 
-    // The first character shown: scrolling moves it, never a pixel offset.
-    qsizetype firstShown() const { return firstShownAt; }
     // The text from the first character shown on, just long enough to fill the line.
     LineEditPiece visiblePiece(const LineGeometry &line) const;
     // Scrolls as little as keeps the caret inside the line, and no further
@@ -111,7 +108,7 @@ private:
         qsizetype cursorBefore;
     };
 
-    void splice(qsizetype from, qsizetype to, const QString &text);
+    void splice(qsizetype from, const QString &removed, const QString &text);
     LineEditPiece piece(const LineGeometry &line, qsizetype from, qsizetype to) const;
     qsizetype firstFitting(const LineGeometry &line, qsizetype to, bool toCaret) const;
 

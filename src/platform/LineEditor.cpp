@@ -60,18 +60,19 @@ qsizetype LineEditor::selectionStart() const
 
 qsizetype LineEditor::cursorPositionAt(const QPointF &position) const
 {
-    return contents.positionAt(lineGeometry(), position.x() - lineRect().x());
+    const QRect line = lineRect();
+    return contents.positionAt(lineGeometry(line), position.x() - line.x());
 }
 
 QRect LineEditor::characterRect(qsizetype position) const
 {
-    const LineEditPiece shown = contents.visiblePiece(lineGeometry());
+    const QRect line = lineRect();
+    const LineEditPiece shown = contents.visiblePiece(lineGeometry(line));
     if (position < shown.from() || position >= shown.to())
         return {};
     const int at = shown.layoutPosition(position);
     const qreal left = shown.x(at);
     const qreal right = shown.x(shown.layout().nextCursorPosition(at));
-    const QRect line = lineRect();
     return QRect(line.x() + qRound(left), line.y(), std::max(1, qRound(right - left)), line.height());
 }
 
@@ -232,7 +233,8 @@ void LineEditor::paintEvent(QPaintEvent *)
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
     painter.setClipRect(style()->subElementRect(QStyle::SE_LineEditContents, &panel, this));
 
-    const LineEditPiece shown = contents.visiblePiece(lineGeometry());
+    const QRect line = lineRect();
+    const LineEditPiece shown = contents.visiblePiece(lineGeometry(line));
     QList<QTextLayout::FormatRange> formats;
     const auto [from, to] = contents.selection();
     const int selectedFrom = shown.layoutPosition(std::clamp(from, shown.from(), shown.to()));
@@ -251,7 +253,7 @@ void LineEditor::paintEvent(QPaintEvent *)
             formats.append({shown.preeditAt() + format.start, format.length, format.format});
     }
 
-    const QPointF origin = lineRect().topLeft();
+    const QPointF origin = line.topLeft();
     painter.setPen(palette().color(QPalette::Text));
     shown.layout().draw(&painter, origin, formats);
     const bool caretWanted = contents.preedit().isEmpty() || contents.preeditCaretShown();
@@ -261,14 +263,14 @@ void LineEditor::paintEvent(QPaintEvent *)
 
 void LineEditor::resizeEvent(QResizeEvent *event)
 {
-    contents.scrollToCaret(lineGeometry());
+    contents.scrollToCaret(lineGeometry(lineRect()));
     QWidget::resizeEvent(event);
 }
 
 void LineEditor::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        contents.scrollToCaret(lineGeometry());
+        contents.scrollToCaret(lineGeometry(lineRect()));
     QWidget::changeEvent(event);
 }
 
@@ -284,7 +286,7 @@ void LineEditor::timerEvent(QTimerEvent *event)
 // shows it steadily for a moment, as the user looks there.
 void LineEditor::refresh()
 {
-    contents.scrollToCaret(lineGeometry());
+    contents.scrollToCaret(lineGeometry(lineRect()));
     caretShown = true;
     const int halfFlash = QApplication::cursorFlashTime() / 2;
     if (hasFocus() && halfFlash > 0)
@@ -352,15 +354,15 @@ int LineEditor::caretWidth() const
 }
 
 // The font is made for this widget's screen, as a layout drawn on the widget would make it.
-LineGeometry LineEditor::lineGeometry() const
+LineGeometry LineEditor::lineGeometry(const QRect &line) const
 {
-    return {QFont(font(), this), qreal(lineRect().width()), caretWidth()};
+    return {QFont(font(), this), qreal(line.width()), caretWidth()};
 }
 
 QRect LineEditor::cursorRect() const
 {
     const QRect line = lineRect();
-    const LineEditPiece shown = contents.visiblePiece(lineGeometry());
+    const LineEditPiece shown = contents.visiblePiece(lineGeometry(line));
     const int caret = shown.caret();
     return QRect(line.x() + qRound(caret >= 0 ? shown.x(caret) : 0), line.y(), caretWidth(), line.height());
 }

@@ -20,7 +20,6 @@ public:
 
     // The box follows every change made to its model, whoever makes it.
     LineEditModel &model() { return contents; }
-    const LineEditModel &model() const { return contents; }
 
     QString text() const { return contents.text(); }
     void setText(const QString &text) { contents.setText(text); }
@@ -73,7 +72,7 @@ private:
     void initStyleOption(QStyleOptionFrame *option) const;
     QRect lineRect() const;
     int caretWidth() const;
-    LineGeometry lineGeometry() const;
+    LineGeometry lineGeometry(const QRect &line) const;  // line as lineRect() gives it
     QRect cursorRect() const;
 
     LineEditModel contents;
