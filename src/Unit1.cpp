@@ -220,7 +220,7 @@ void TForm1::DoOpen(const QString &FileName)
         if (!DoAskToSaveChanges())
             return;
         // The table may just have been saved to this very file, which then holds it.
-        if (!TableChanged())
+        if (!TableChanged() && !IsOtherExistingFile(FileName, TableFile))
             rows = DoRead(FileName);
     }
     DoReplaceTable(std::move(rows), FileName);
