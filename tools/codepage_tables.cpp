@@ -28,18 +28,17 @@ constexpr int NoConverter = 2;
     std::exit(1);
 }
 
-// Converts one byte sequence. Returns the single BMP character it stands for, or
-// U+FFFD. Sets isLead when the sequence is the start of a longer one.
-char16_t decodeWithIconv(iconv_t cd, const char *bytes, size_t size, bool *isLead = nullptr)
+// Converts one byte. Returns the single BMP character it stands for, or U+FFFD.
+// Sets isLead when the byte is the start of a longer sequence.
+char16_t decodeByte(iconv_t cd, char byte, bool &isLead)
 {
-    char *in = const_cast<char *>(bytes);
-    size_t inLeft = size;
+    char *in = &byte;
+    size_t inLeft = 1;
     unsigned char out[8];
     char *outPtr = reinterpret_cast<char *>(out);
     size_t outLeft = sizeof out;
     const bool converted = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != size_t(-1);
-    if (isLead)
-        *isLead = !converted && errno == EINVAL;
+    isLead = !converted && errno == EINVAL;
     if (!converted || inLeft != 0 || outLeft != sizeof out - 4)
         return Replacement;
     const char32_t c = out[0] | out[1] << 8 | out[2] << 16 | char32_t(out[3]) << 24;
@@ -169,7 +168,7 @@ int main()
     for (int b = 0; b < 256; ++b) {
         const char byte = char(b);
         bool isLead = false;
-        single[b] = decodeWithIconv(cd, &byte, 1, &isLead);
+        single[b] = decodeByte(cd, byte, isLead);
         if (isLead)
             leads.push_back(b);
     }

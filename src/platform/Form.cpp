@@ -75,12 +75,14 @@ void TForm::moveEvent(QMoveEvent *event)
 // ones, and the result does not depend on when the frame became known.
 void TForm::fitFrame()
 {
+    if (!awaitingFrame)
+        return;
     QWindow *window = windowHandle();
     const QMargins frame = window ? window->frameMargins() : QMargins();
     // A frame the window manager is still building may come with negative borders.
     const bool framed = !frame.isNull() && frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0
                         && frame.bottom() >= 0;
-    if (!awaitingFrame || !framed || !window->isVisible())
+    if (!framed || !window->isVisible())
         return;
     awaitingFrame = false;
     window->setFramePosition(fittedPlace());
