@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "RecoveryFolder.h"
 #include "TestMain.h"
 
 #include "platform/Event.h"
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -197,12 +197,6 @@ bool failSystemCalls(std::initializer_list<sock_filter> filter)
     std::vector<sock_filter> instructions(filter);
     const sock_fprog program { static_cast<unsigned short>(instructions.size()), instructions.data() };
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// Where copies of files written in place are kept.
-QString recoveryFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
 }
 
 // Makes every call of one system call fail with error.
