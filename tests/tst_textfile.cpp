@@ -239,6 +239,16 @@ int outcomeInChild(const std::function<void()> &action, bool asNobody = true, co
     return WEXITSTATUS(status);
 }
 
+// The progress window on show, if any.
+QProgressDialog *shownProgress()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 // Cancels every progress window shown while it lives.
 class CancelProgress
 {
@@ -246,10 +256,8 @@ public:
     CancelProgress()
     {
         QObject::connect(&timer, &QTimer::timeout, [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
-                    dialog->cancel();
-            }
+            if (QProgressDialog *dialog = shownProgress())
+                dialog->cancel();
         });
         timer.start(50);
     }
@@ -1204,12 +1212,10 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
         cancelling.emplace();
     } else {
         QObject::connect(&finishing, &QTimer::timeout, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                // What it says while the other process still holds the file.
-                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible() && !released) {
-                    said = dialog->labelText();
-                    finishOther();
-                }
+            // What it says while the other process still holds the file.
+            if (QProgressDialog *dialog = shownProgress(); dialog && !released) {
+                said = dialog->labelText();
+                finishOther();
             }
         });
         finishing.start(50);
