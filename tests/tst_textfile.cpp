@@ -239,6 +239,21 @@ int outcomeInChild(const std::function<void()> &action, bool asNobody = true, co
     return WEXITSTATUS(status);
 }
 
+// A table file with a second hard link, which makes a save write in place.
+struct LinkedTable
+{
+    explicit LinkedTable(const QByteArray &contents)
+    {
+        made = writeFile(path, contents)
+                && ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()) == 0;
+    }
+    Q_DISABLE_COPY_MOVE(LinkedTable)
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    bool made = false;
+};
+
 // The progress window on show, if any.
 QProgressDialog *shownProgress()
 {
@@ -874,10 +889,9 @@ void TestTextFile::saveToAStalledPipeCanBeCancelled()
 // gives it whole contents again.
 void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, "old\r\n"));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QString &path = table.path;
     const CancelProgress cancel;
     QByteArray expected;
 
@@ -972,11 +986,9 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
     QFETCH(QByteArray, old);
     QFETCH(int, error);
     QFETCH(QString, said);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, old));
-    // A second hard link makes the save write in place.
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const LinkedTable table(old);
+    QVERIFY(table.made);
+    const QString &path = table.path;
 
     const int outcome = outcomeInChild(
             [&] {
@@ -1123,10 +1135,9 @@ void TestTextFile::failedLoadLeavesTheTable()
 
 void TestTextFile::killedSaveInPlaceLeavesACopy()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, "old\r\n"));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QString &path = table.path;
     const QDir recovery(recoveryFolder());
     const auto clean = qScopeGuard([&] { QDir(recoveryFolder()).removeRecursively(); });
 
@@ -1167,11 +1178,10 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     QFETCH(QString, operation);
     QFETCH(bool, otherWrites);
     QFETCH(bool, cancel);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QString &path = table.path;
     const QByteArray nativePath = QFile::encodeName(path);
-    QVERIFY(writeFile(path, "old\r\n"));
-    QCOMPARE(::link(nativePath.constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
 
     int ready[2], release[2];
     QCOMPARE(::pipe(ready), 0);
