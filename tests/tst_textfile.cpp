@@ -213,7 +213,8 @@ bool failSystemCall(int call, int error)
 // Runs an action in a child process, as the user nobody if asked (root ignores permission bits),
 // within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw
 // (MessageMissesName when its message does not hold named), Cancelled for EAbort, 0 when nothing
-// was thrown, -1 when it did not exit by itself.
+// was thrown, -1 when it did not exit by itself. An action that cannot set up exits with
+// CannotFilter itself, which no check of the message can turn into MessageMissesName.
 int outcomeInChild(const std::function<void()> &action, bool asNobody = true, const QString &named = QString())
 {
     const pid_t child = ::fork();
@@ -426,7 +427,7 @@ void TestTextFile::setsPermissionBits()
                             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
                             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
                     }))
-                    throw EInOutError(CannotFilter, QString());
+                    ::_exit(CannotFilter);
                 save(path, { "new" });
             },
             false);
@@ -998,11 +999,13 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
                     std::signal(SIGXFSZ, SIG_IGN);
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 } else if (!failSystemCall(__NR_ftruncate, EIO)) {
-                    throw EInOutError(CannotFilter, QString());
+                    ::_exit(CannotFilter);
                 }
                 save(path, { longText(1000) });
             },
             false, said);
+    if (outcome == CannotFilter)
+        QSKIP("cannot filter system calls here");
 
     QCOMPARE(outcome, error);
     QCOMPARE(readFile(path), old);
@@ -1049,12 +1052,14 @@ void TestTextFile::fileLargerThanMemoryIsRefusedUnread()
             [&] {
                 // Reading it would fail differently.
                 if (!failSystemCall(__NR_read, EIO))
-                    throw EInOutError(CannotFilter, QString());
+                    ::_exit(CannotFilter);
                 TextFile table(path);
                 table.reset();
                 table.readLine(',', 7);
             },
             false, QStringLiteral("大きすぎて"));
+    if (outcome == CannotFilter)
+        QSKIP("cannot filter system calls here");
 
     QCOMPARE(outcome, ENOMEM);
 }
