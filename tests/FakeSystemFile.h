@@ -73,9 +73,8 @@ public:
     }
     FileError createNamed(const QString &name) override
     {
-        state.names.append(name);
-        if (state.takenNames > 0 && state.takenNames--)
-            return { FileProblem::Exists, 17 };
+        if (const FileError error = giveName(name))
+            return error;
         return created(call(QStringLiteral("createNamed")));
     }
     FileError giveOwner() override { return call(QStringLiteral("giveOwner")); }
@@ -96,9 +95,8 @@ public:
     FileError copyAttributes() override { return call(QStringLiteral("copyAttributes")); }
     FileError nameUnnamed(const QString &name) override
     {
-        state.names.append(name);
-        if (state.takenNames > 0 && state.takenNames--)
-            return { FileProblem::Exists, 17 };
+        if (const FileError error = giveName(name))
+            return error;
         return call(QStringLiteral("nameUnnamed"));
     }
     FileError close() override { return call(QStringLiteral("close")); }
@@ -114,7 +112,7 @@ public:
 
     FileError tryLock(bool exclusive) override
     {
-        if (state.busyTries > 0 && state.busyTries--)
+        if (useOne(state.busyTries))
             return { FileProblem::Busy, 11 };
         return call(exclusive ? QStringLiteral("lockExclusive") : QStringLiteral("lockShared"));
     }
@@ -156,6 +154,22 @@ private:
     {
         state.calls.append(name);
         return state.faults.value(name);
+    }
+    // Takes one from count, if any are left.
+    static bool useOne(int &count)
+    {
+        if (count <= 0)
+            return false;
+        --count;
+        return true;
+    }
+    // A name for the new file, found taken while the test has taken names left.
+    FileError giveName(const QString &name)
+    {
+        state.names.append(name);
+        if (useOne(state.takenNames))
+            return { FileProblem::Exists, 17 };
+        return {};
     }
     FileError created(FileError error)
     {

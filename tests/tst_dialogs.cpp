@@ -1,5 +1,6 @@
 // The save and load dialogs as a user meets them: names typed key by key, the
 // file-name completion list, Enter, and what each later opening offers.
+#include "FileContents.h"
 #include "TestMain.h"
 
 #include "Questions.h"
@@ -8,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,12 +23,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Rejects whatever modal window is still open once the test has given up on
 // it, so that a failing check never leaves the test waiting.
@@ -122,8 +116,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         for (const char *existing : {"t1.txt", "ten.txt"}) {
-            QFile file(dir.filePath(existing));
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(writeFile(dir.filePath(existing), {}));
         }
         // The dialogs open in the current folder.
         oldCurrent = QDir::currentPath();
@@ -158,7 +151,7 @@ private slots:
         QCOMPARE(second.selected, "t1.txt");
         QCOMPARE(chosen(), "ten.txt");
         if (save)
-            QVERIFY(readAll(dir.filePath("ten.txt")).startsWith("second,"));
+            QVERIFY(readFile(dir.filePath("ten.txt")).startsWith("second,"));
 
         Opening third;
         run(item, [](QLineEdit *name) { QTest::keyClick(name, Qt::Key_Escape); }, &third);
@@ -218,9 +211,7 @@ private slots:
         TForm1 form;
         showAndActivate(form);
         if (loaded) {
-            QFile file(own);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.close();
+            QVERIFY(writeFile(own, {}));
             form.DoOpen(own);
         } else {
             form.DoSave(own);
@@ -238,11 +229,7 @@ private slots:
         StrayModalCloser closer;
         const QString own = dir.filePath("loaded/table.txt");
         QVERIFY(QDir().mkpath(dir.filePath("loaded")));
-        {
-            QFile file(own);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("loaded,b,c,d,e,f,g\r\n");
-        }
+        QVERIFY(writeFile(own, "loaded,b,c,d,e,f,g\r\n"));
         TForm1 form;
         showAndActivate(form);
         run(form.L1, [&](QLineEdit *name) {
@@ -260,7 +247,7 @@ private slots:
         });
         QTest::keyClick(form.hyou, Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeModalWidget(), nullptr, 6000);
-        QVERIFY(readAll(own).startsWith("changed,b,c,d,e,f,g\r\n"));
+        QVERIFY(readFile(own).startsWith("changed,b,c,d,e,f,g\r\n"));
         QCOMPARE(questions.asked.size(), 0);
     }
 
@@ -276,10 +263,8 @@ private slots:
     void columnsShowTheirTexts()
     {
         QFETCH(bool, save);
-        QFile table(dir.filePath(QStringLiteral("売上 2026年12月.txt")));
-        QVERIFY(table.open(QIODevice::WriteOnly));
-        table.write(QByteArray(235'000, 'x'));
-        table.close();
+        const QString table = dir.filePath(QStringLiteral("売上 2026年12月.txt"));
+        QVERIFY(writeFile(table, QByteArray(235'000, 'x')));
         // Sizes and type names as a Japanese system words them: "229.49 KiB", "平文テキストドキュメント".
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
@@ -289,7 +274,7 @@ private slots:
         StrayModalCloser closer;
         TForm1 form;
         // In the folder of the table, whichever folder an earlier dialog was left in.
-        (save ? static_cast<TFileDialog *>(form.DSave) : form.DLoad)->setFileName(table.fileName());
+        (save ? static_cast<TFileDialog *>(form.DSave) : form.DLoad)->setFileName(table);
         showAndActivate(form);
         QStringList cut;
         run(save ? form.S1 : form.L1, [&](QLineEdit *name) {

@@ -5,7 +5,6 @@
 
 #include "platform/LineEditModel.h"
 
-#include <QClipboard>
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "FileContents.h"
 #include "TestMain.h"
 
 #include "platform/Exceptions.h"
@@ -173,19 +174,6 @@ void verifyErrorBox(const Box &seen, const QString &path, const QString &message
     QCOMPARE(seen.text, message);
 }
 
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void showAndActivate(TForm1 &form)
 {
     form.show();
@@ -236,7 +224,7 @@ private slots:
         };
 
         run("ファイル", "セーブ", Qt::Key_S);
-        QCOMPARE(readAll(path), QByteArray("\x8f\xa4\x95\x69,,,,,,\r\n") + QByteArray(",,,,,,\r\n").repeated(97)
+        QCOMPARE(readFile(path), QByteArray("\x8f\xa4\x95\x69,,,,,,\r\n") + QByteArray(",,,,,,\r\n").repeated(97)
                                     + ",,,,,,done\r\n");
 
         form.hyou->setCell(1, 1, "changed");
@@ -284,7 +272,7 @@ private slots:
         FileDialogAnswer answer(path);
         form.S1->trigger();
         QCOMPARE(answer.offered, path);
-        QVERIFY(readAll(path).startsWith("second,"));
+        QVERIFY(readFile(path).startsWith("second,"));
     }
 
     void failedLoadShowsTheErrorAndKeepsEverything()
@@ -360,7 +348,7 @@ private slots:
         QFETCH(bool, saved);
         QTemporaryDir dir;
         const QString loadPath = dir.filePath("load.txt");
-        writeAll(loadPath, "loaded,b,c,d,e,f,g\r\n");
+        QVERIFY(writeFile(loadPath, "loaded,b,c,d,e,f,g\r\n"));
         TForm1 form;
         showAndActivate(form);
         const auto store = [&](const QByteArray &text) {
@@ -406,13 +394,13 @@ private slots:
         if (answers.size() > 1)
             QCOMPARE(questions.asked[1].icon, QMessageBox::Critical);
         QCOMPARE(saveDialog.has_value() && saveDialog->answered(), !saveAs.isEmpty());
-        QCOMPARE(readAll(savePath).startsWith("unsaved,"), saved);
+        QCOMPARE(readFile(savePath).startsWith("unsaved,"), saved);
         if (command != "load") {
             QCOMPARE(form.isVisible(), !goesOn);
             return;
         }
         // A load shows what the file holds now; a load that did not go on leaves everything.
-        const QByteArray loaded = readAll(loadPath).split(',').first();
+        const QByteArray loaded = readFile(loadPath).split(',').first();
         QCOMPARE(form.hyou->cell(1, 1), goesOn ? loaded : before);
         QCOMPARE(form.Edit->ansiText(), goesOn ? loaded : QByteArray("typed"));
     }
@@ -445,8 +433,8 @@ private slots:
         QFETCH(QStringList, answers);
         QFETCH(bool, replaced);
         QTemporaryDir dir;
-        writeAll(dir.filePath("own.txt"), "own,b,c,d,e,f,g\r\n");
-        writeAll(dir.filePath("other.txt"), "other\r\n");
+        QVERIFY(writeFile(dir.filePath("own.txt"), "own,b,c,d,e,f,g\r\n"));
+        QVERIFY(writeFile(dir.filePath("other.txt"), "other\r\n"));
         TForm1 form;
         if (own == "load")
             form.DoLoad(dir.filePath("own.txt"));
@@ -455,7 +443,7 @@ private slots:
         form.hyou->setCell(1, 1, "new");
 
         const QString path = dir.filePath(target);
-        const QByteArray previous = readAll(path);
+        const QByteArray previous = readFile(path);
         FileDialogAnswer saveDialog(path);
         Questions questions(answers);
         form.S1->trigger();
@@ -465,9 +453,9 @@ private slots:
         if (!answers.isEmpty())
             verifyQuestion(questions.asked[0], QDir::toNativeSeparators(path), {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", "いいえ(&N)");
         if (replaced)
-            QVERIFY(readAll(path).startsWith("new,"));
+            QVERIFY(readFile(path).startsWith("new,"));
         else
-            QCOMPARE(readAll(path), previous);
+            QCOMPARE(readFile(path), previous);
     }
 
     void versionBox()

@@ -19,6 +19,10 @@ Q_DECLARE_METATYPE(FileProblem)
 namespace {
 
 const QString FileName = QStringLiteral("tables/sales.txt");
+// The file as the messages name it.
+const QString ShownFile = "ファイル \"" + QDir::toNativeSeparators(FileName) + "\"";
+// What a save written in place that failed part-way and was undone adds to its message.
+const QString Restored = QStringLiteral("\n\n元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
 
 // What became of a save or a load: the error box's text, or that the user stopped it.
 struct Outcome
@@ -28,18 +32,13 @@ struct Outcome
     QByteArrayList lines;
 };
 
-TextFile *openWith(State &state, int stopAfterSteps)
+template <typename Work>
+Outcome run(State &state, int stopAfterSteps, Work work)
 {
     TextFile::ShowProgress = [&state, stopAfterSteps] {
         return std::make_unique<LoggedProgress>(state.calls, stopAfterSteps);
     };
-    return new TextFile(FileName, std::make_unique<FakeSystemFile>(state));
-}
-
-template <typename Work>
-Outcome run(State &state, int stopAfterSteps, Work work)
-{
-    const std::unique_ptr<TextFile> file(openWith(state, stopAfterSteps));
+    const auto file = std::make_unique<TextFile>(FileName, std::make_unique<FakeSystemFile>(state));
     TextFile::ShowProgress = nullptr;
     Outcome outcome;
     try {
@@ -148,29 +147,28 @@ private slots:
 
         const State replaced = target(true);
         const State inPlace = target(true, Kind::Regular, true);
-        const QString name = QDir::toNativeSeparators(FileName);
-        const QString unwritable = "ファイル \"" + name + "\" に書き込めません: ";
-        const QString unsaved = "ファイル \"" + name + "\" を保存できません: ";
-        const QString unconfirmed = "ファイル \"" + name + "\" は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: ";
+        const QString unwritable = ShownFile + " に書き込めません: ";
+        const QString unsaved = ShownFile + " を保存できません: ";
+        const QString unconfirmed = ShownFile + " は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: ";
         const QString full = QStringLiteral("ディスクに空きがありません");
         const QString denied = QStringLiteral("アクセスが拒否されました");
 
         QTest::newRow("name not reachable") << replaced << "examine" << FileProblem::NotFound
-                                            << "ファイル \"" + name + "\" を作成できません: ファイルまたはフォルダが見つかりません"
+                                            << ShownFile + " を作成できません: ファイルまたはフォルダが見つかりません"
                                             << QByteArray("old") << false;
         QTest::newRow("file not writable") << replaced << "openExisting" << FileProblem::AccessDenied
-                                           << "ファイル \"" + name + "\" を作成できません: " + denied << QByteArray("old") << false;
+                                           << ShownFile + " を作成できません: " + denied << QByteArray("old") << false;
         QTest::newRow("file held by another program")
                 << replaced << "openExisting" << FileProblem::Busy
-                << "ファイル \"" + name + "\" は別のプログラムが開いているため保存できません。"
+                << ShownFile + " は別のプログラムが開いているため保存できません。"
                    "そのプログラムでファイルを閉じてから、もう一度保存してください。元のファイルはそのままです。"
                 << QByteArray("old") << false;
         QTest::newRow("no room for a new file") << target(false) << "createUnnamed" << FileProblem::NoSpace
-                                                << "フォルダ \"folder\" にファイル \"" + name + "\" を作成できません: " + full
+                                                << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + full
                                                 << QByteArray() << false;
         QTest::newRow("folder refusing a new file for a new name")
                 << target(false) << "createUnnamed" << FileProblem::AccessDenied
-                << "フォルダ \"folder\" にファイル \"" + name + "\" を作成できません: " + denied << QByteArray() << false;
+                << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + denied << QByteArray() << false;
         QTest::newRow("writing the new file") << replaced << "write" << FileProblem::NoSpace << unwritable + full
                                               << QByteArray("old") << false;
         QTest::newRow("syncing the new file") << replaced << "sync" << FileProblem::IOError
@@ -188,17 +186,16 @@ private slots:
 
         QTest::newRow("in place: copying the old contents")
                 << inPlace << "copyTo" << FileProblem::NoSpace
-                << "ファイル \"" + name + "\" を直接書き換える前に、元の内容の控えを作れませんでした: " + full
+                << ShownFile + " を直接書き換える前に、元の内容の控えを作れませんでした: " + full
                    + "\n\n元の内容はそのままです。"
                 << QByteArray("old") << false;
         QTest::newRow("in place: emptying") << inPlace << "empty" << FileProblem::IOError
-                                            << "ファイル \"" + name + "\" を書き換えられません: 入出力エラーが起きました\n\n元の内容はそのままです。"
+                                            << ShownFile + " を書き換えられません: 入出力エラーが起きました\n\n元の内容はそのままです。"
                                             << QByteArray("old") << false;
-        const QString restored = QStringLiteral("\n\n元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
-        QTest::newRow("in place: writing") << inPlace << "write" << FileProblem::NoSpace << unwritable + full + restored
+        QTest::newRow("in place: writing") << inPlace << "write" << FileProblem::NoSpace << unwritable + full + Restored
                                            << QByteArray("old") << false;
         QTest::newRow("in place: syncing") << inPlace << "sync" << FileProblem::IOError
-                                           << unwritable + "入出力エラーが起きました" + restored << QByteArray("old") << false;
+                                           << unwritable + "入出力エラーが起きました" + Restored << QByteArray("old") << false;
         State unrestorable = inPlace;
         unrestorable.faults.insert(QStringLiteral("restoreFrom"), { FileProblem::IOError, 5 });
         QTest::newRow("in place: writing, and writing back") << unrestorable << "write" << FileProblem::NoSpace
@@ -236,7 +233,7 @@ private slots:
         QTest::newRow("device") << target(true, Kind::Device) << QString() << QByteArray("old");
         QTest::newRow("new file") << target(true) << QString() << QByteArray("old");
         QTest::newRow("in place") << target(true, Kind::Regular, true)
-                                  << QStringLiteral("\n\n元の内容に戻しました。表はそのままですので、別の場所に保存してください。")
+                                  << Restored
                                   << QByteArray("old");
     }
     void writeTakingNothingMeansNoSpace()
@@ -247,7 +244,7 @@ private slots:
 
         state.full = true;
         QCOMPARE(save(state).message,
-                 "ファイル \"" + QDir::toNativeSeparators(FileName) + "\" に書き込めません: ディスクに空きがありません" + after);
+                 ShownFile + " に書き込めません: ディスクに空きがありません" + after);
         QCOMPARE(state.contents, contents);
     }
 
@@ -285,10 +282,9 @@ private slots:
         State state = target(true, Kind::Regular, true);
         state.busyTries = 2;
         QCOMPARE(save(state).message, QString());
-        const QString name = QDir::toNativeSeparators(FileName);
         QCOMPARE(state.calls.mid(2, 5),
-                 QStringList({ "label ファイル \"" + name + "\" は別のプログラムが使用中です。使い終わるのを待っています…",
-                               "pause", "pause", "lockExclusive", "label ファイル \"" + name + "\" を保存しています" }));
+                 QStringList({ "label " + ShownFile + " は別のプログラムが使用中です。使い終わるのを待っています…",
+                               "pause", "pause", "lockExclusive", "label " + ShownFile + " を保存しています" }));
     }
 
     void takenNamesAreTriedAgain_data()
@@ -296,16 +292,15 @@ private slots:
         QTest::addColumn<bool>("unnamedFiles");
         QTest::addColumn<int>("takenNames");
         QTest::addColumn<QString>("message");
-        const QString name = QDir::toNativeSeparators(FileName);
         const QString taken = QStringLiteral("同じ名前のファイルがあります");
 
         QTest::newRow("named at once, free") << false << 0 << QString();
         QTest::newRow("named at once, 99 taken") << false << 99 << QString();
         QTest::newRow("named at once, every name taken")
-                << false << 100 << "フォルダ \"folder\" にファイル \"" + name + "\" を作成できません: " + taken;
+                << false << 100 << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + taken;
         QTest::newRow("named once complete, 99 taken") << true << 99 << QString();
         QTest::newRow("named once complete, every name taken")
-                << true << 100 << "ファイル \"" + name + "\" を保存できません: " + taken;
+                << true << 100 << ShownFile + " を保存できません: " + taken;
     }
     void takenNamesAreTriedAgain()
     {
@@ -329,8 +324,7 @@ private slots:
         QTest::addColumn<State>("state");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("calls");
-        const QString name = QDir::toNativeSeparators(FileName);
-        const QString tooLarge = "ファイル \"" + name + "\" は大きすぎて読み込めません: メモリが不足しています";
+        const QString tooLarge = ShownFile + " は大きすぎて読み込めません: メモリが不足しています";
 
         State regular = target(true);
         regular.contents = "a,b\r\nc";
@@ -339,7 +333,7 @@ private slots:
         held.faults.insert(QStringLiteral("openForReading"), { FileProblem::Busy, 32 });
         QTest::newRow("file held by another program")
                 << held
-                << "ファイル \"" + name + "\" は別のプログラムが開いているため読み込めません。"
+                << ShownFile + " は別のプログラムが開いているため読み込めません。"
                    "そのプログラムでファイルを閉じてから、もう一度読み込んでください。"
                 << "openForReading";
         State large = regular;
@@ -352,7 +346,7 @@ private slots:
         State silent = target(true, Kind::Pipe);
         silent.contents.clear();
         QTest::newRow("pipe nobody writes to")
-                << silent << "ファイル \"" + name + "\" を開けません: パイプの相手がいません" << "openForReading read";
+                << silent << ShownFile + " を開けません: パイプの相手がいません" << "openForReading read";
         State emptyFile = target(true);
         emptyFile.contents.clear();
         QTest::newRow("empty file") << emptyFile << QString() << "openForReading lockShared size read";

@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "RecoveryFolder.h"
 #include "TestMain.h"
 
 #include "platform/Event.h"
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -199,12 +199,6 @@ bool failSystemCalls(std::initializer_list<sock_filter> filter)
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Where copies of files written in place are kept.
-QString recoveryFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
-}
-
 // Makes every call of one system call fail with error.
 bool failSystemCall(int call, int error)
 {
@@ -219,7 +213,8 @@ bool failSystemCall(int call, int error)
 // Runs an action in a child process, as the user nobody if asked (root ignores permission bits),
 // within a time limit. Gives the child's exit status: the ErrorCode of the EInOutError it threw
 // (MessageMissesName when its message does not hold named), Cancelled for EAbort, 0 when nothing
-// was thrown, -1 when it did not exit by itself.
+// was thrown, -1 when it did not exit by itself. An action that cannot set up exits with
+// CannotFilter itself, which no check of the message can turn into MessageMissesName.
 int outcomeInChild(const std::function<void()> &action, bool asNobody = true, const QString &named = QString())
 {
     const pid_t child = ::fork();
@@ -245,6 +240,31 @@ int outcomeInChild(const std::function<void()> &action, bool asNobody = true, co
     return WEXITSTATUS(status);
 }
 
+// A table file with a second hard link, which makes a save write in place.
+struct LinkedTable
+{
+    explicit LinkedTable(const QByteArray &contents)
+    {
+        made = writeFile(path, contents)
+                && ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()) == 0;
+    }
+    Q_DISABLE_COPY_MOVE(LinkedTable)
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    bool made = false;
+};
+
+// The progress window on show, if any.
+QProgressDialog *shownProgress()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 // Cancels every progress window shown while it lives.
 class CancelProgress
 {
@@ -252,10 +272,8 @@ public:
     CancelProgress()
     {
         QObject::connect(&timer, &QTimer::timeout, [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
-                    dialog->cancel();
-            }
+            if (QProgressDialog *dialog = shownProgress())
+                dialog->cancel();
         });
         timer.start(50);
     }
@@ -409,7 +427,7 @@ void TestTextFile::setsPermissionBits()
                             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
                             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
                     }))
-                    throw EInOutError(CannotFilter, QString());
+                    ::_exit(CannotFilter);
                 save(path, { "new" });
             },
             false);
@@ -872,10 +890,9 @@ void TestTextFile::saveToAStalledPipeCanBeCancelled()
 // gives it whole contents again.
 void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, "old\r\n"));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QString &path = table.path;
     const CancelProgress cancel;
     QByteArray expected;
 
@@ -970,11 +987,9 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
     QFETCH(QByteArray, old);
     QFETCH(int, error);
     QFETCH(QString, said);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, old));
-    // A second hard link makes the save write in place.
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const LinkedTable table(old);
+    QVERIFY(table.made);
+    const QString &path = table.path;
 
     const int outcome = outcomeInChild(
             [&] {
@@ -984,11 +999,13 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
                     std::signal(SIGXFSZ, SIG_IGN);
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 } else if (!failSystemCall(__NR_ftruncate, EIO)) {
-                    throw EInOutError(CannotFilter, QString());
+                    ::_exit(CannotFilter);
                 }
                 save(path, { longText(1000) });
             },
             false, said);
+    if (outcome == CannotFilter)
+        QSKIP("cannot filter system calls here");
 
     QCOMPARE(outcome, error);
     QCOMPARE(readFile(path), old);
@@ -1035,12 +1052,14 @@ void TestTextFile::fileLargerThanMemoryIsRefusedUnread()
             [&] {
                 // Reading it would fail differently.
                 if (!failSystemCall(__NR_read, EIO))
-                    throw EInOutError(CannotFilter, QString());
+                    ::_exit(CannotFilter);
                 TextFile table(path);
                 table.reset();
                 table.readLine(',', 7);
             },
             false, QStringLiteral("大きすぎて"));
+    if (outcome == CannotFilter)
+        QSKIP("cannot filter system calls here");
 
     QCOMPARE(outcome, ENOMEM);
 }
@@ -1121,10 +1140,9 @@ void TestTextFile::failedLoadLeavesTheTable()
 
 void TestTextFile::killedSaveInPlaceLeavesACopy()
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
-    QVERIFY(writeFile(path, "old\r\n"));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QString &path = table.path;
     const QDir recovery(recoveryFolder());
     const auto clean = qScopeGuard([&] { QDir(recoveryFolder()).removeRecursively(); });
 
@@ -1165,11 +1183,10 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     QFETCH(QString, operation);
     QFETCH(bool, otherWrites);
     QFETCH(bool, cancel);
-    QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QString &path = table.path;
     const QByteArray nativePath = QFile::encodeName(path);
-    QVERIFY(writeFile(path, "old\r\n"));
-    QCOMPARE(::link(nativePath.constData(), QFile::encodeName(dir.filePath("second.txt")).constData()), 0);
 
     int ready[2], release[2];
     QCOMPARE(::pipe(ready), 0);
@@ -1210,12 +1227,10 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
         cancelling.emplace();
     } else {
         QObject::connect(&finishing, &QTimer::timeout, [&] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                // What it says while the other process still holds the file.
-                if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible() && !released) {
-                    said = dialog->labelText();
-                    finishOther();
-                }
+            // What it says while the other process still holds the file.
+            if (QProgressDialog *dialog = shownProgress(); dialog && !released) {
+                said = dialog->labelText();
+                finishOther();
             }
         });
         finishing.start(50);

@@ -1,4 +1,6 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
+#include "RecoveryFolder.h"
+
 #include "platform/Exceptions.h"
 #include "platform/SystemFile.h"
 #include "platform/TextFile.h"
@@ -163,12 +165,6 @@ bool setDacl(const QString &path, const wchar_t *sddl)
 DWORD attributesOf(const QString &path)
 {
     return GetFileAttributesW(longNativePath(path).c_str());
-}
-
-// Where copies of files written in place are kept.
-QString recoveryFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
 }
 
 // A table file with a second name, which a save writes in place; copies of its old contents
