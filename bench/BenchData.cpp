@@ -1,6 +1,6 @@
 #include "BenchData.h"
 
-#include "platform/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QRandomGenerator>
 #include <QStringList>

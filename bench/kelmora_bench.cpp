@@ -1,9 +1,9 @@
 // The in-process figures, each beside its baseline: loading and saving the
 // table file, showing a huge cell in the entry box and storing it back, and
 // repainting the window. Run as: kelmora_bench [benchmark options] DATA_DIR
-#include "platform/Application.h"
+#include "widgets/Application.h"
 #include "BenchData.h"
-#include "platform/CodePage.h"
+#include "text/CodePage.h"
 #include "Unit1.h"
 
 #include <benchmark/benchmark.h>

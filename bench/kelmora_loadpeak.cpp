@@ -1,7 +1,7 @@
 // Prints how far one TForm1::DoLoad raises the resident memory above what the
 // process held before it. A fresh process per load, so that one load's peak
 // cannot hide another's. Run as: kelmora_loadpeak FILE
-#include "platform/Application.h"
+#include "widgets/Application.h"
 #include "Unit1.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Writes the table files that Kelmora and the programs a seller might use
 // instead are compared on. Run as: kelmora_peerfiles DIR
 #include "BenchData.h"
-#include "platform/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // the file, show the window until its first frame is painted, save the table
 // to another file, quit. Prints the time of each step. Run as:
 // kelmora_session IN OUT
-#include "platform/Application.h"
+#include "widgets/Application.h"
 #include "Unit1.h"
 
 #include <QElapsedTimer>

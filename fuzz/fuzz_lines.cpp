@@ -3,7 +3,7 @@
 // ends fall across its boundaries.
 
 #include "ScratchFolder.h"
-#include "platform/TextFile.h"
+#include "io/TextFile.h"
 
 #include <QByteArrayList>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Any bytes must load without a crash, and what a load puts in the table must
 // come back unchanged from a save and a second load.
 
-#include "platform/Application.h"
+#include "widgets/Application.h"
 #include "ScratchFolder.h"
-#include "platform/TextFile.h"
+#include "io/TextFile.h"
 #include "Unit1.h"
 
 #include <QFile>

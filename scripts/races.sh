@@ -11,7 +11,7 @@ rounds=${1:-20}
 scripts/install-deps.sh build
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build-test -j 2 --target file_driver >/dev/null
-driver=$PWD/build-test/tests/file_driver
+driver=$PWD/build-test/tests/io/file_driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME=$work/data

@@ -1,5 +1,5 @@
-#include "platform/Application.h"
-#include "platform/TextFile.h"
+#include "widgets/Application.h"
+#include "io/TextFile.h"
 #include "Unit1.h"
 
 int main(int argc, char *argv[])

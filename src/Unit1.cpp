@@ -1,10 +1,10 @@
 #include "Unit1.h"
 
-#include "platform/Application.h"
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
-#include "platform/FileNames.h"
-#include "platform/TextFile.h"
+#include "widgets/Application.h"
+#include "text/CodePage.h"
+#include "io/Exceptions.h"
+#include "io/FileNames.h"
+#include "io/TextFile.h"
 #include "Version.h"
 
 #include <QDir>

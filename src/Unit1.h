@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/Edit.h"
-#include "platform/FileDialogs.h"
-#include "platform/Form.h"
-#include "platform/Menu.h"
-#include "platform/StringGrid.h"
+#include "widgets/Edit.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/Form.h"
+#include "widgets/Menu.h"
+#include "widgets/grid/StringGrid.h"
 
 #include <QByteArrayList>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TextFile.h"
+#include "io/TextFile.h"
 
 #include <QByteArrayList>
 #include <QFile>

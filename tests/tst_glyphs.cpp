@@ -3,8 +3,8 @@
 // Japanese font installed, headers, menus and messages would be empty boxes.
 #include "TestMain.h"
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
+#include "text/CodePage.h"
+#include "io/Exceptions.h"
 #include "Unit1.h"
 
 #include <QGlyphRun>

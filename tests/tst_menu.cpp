@@ -1,9 +1,9 @@
 #include "FileContents.h"
 #include "TestMain.h"
 
-#include "platform/Exceptions.h"
+#include "io/Exceptions.h"
 #include "Questions.h"
-#include "platform/TextFile.h"
+#include "io/TextFile.h"
 #include "Unit1.h"
 
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 // Where a window opens: its frame at the designed place when it fits, moved
 // just enough to fit on the screen it opens on when it does not.
-#include "platform/Application.h"
-#include "platform/Form.h"
+#include "widgets/Application.h"
+#include "widgets/Form.h"
 #include "Unit1.h"
 
 #include <QDir>

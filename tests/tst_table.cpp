@@ -2,8 +2,8 @@
 #include "FileContents.h"
 #include "TestMain.h"
 
-#include "platform/CodePage.h"
-#include "platform/Exceptions.h"
+#include "text/CodePage.h"
+#include "io/Exceptions.h"
 #include "Unit1.h"
 
 #include <QDir>

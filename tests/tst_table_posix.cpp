@@ -3,7 +3,7 @@
 #include "FileContents.h"
 #include "TestMain.h"
 
-#include "platform/Exceptions.h"
+#include "io/Exceptions.h"
 #include "Unit1.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // entry box and its button, and what ends up in the cells.
 #include "TestMain.h"
 
-#include "platform/CodePage.h"
+#include "text/CodePage.h"
 #include "Unit1.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 // Writes code page 932's decoding tables as C++ source, from iconv's CP932
 // converter (glibc's is the maintained copy of Microsoft's table). Its output is
-// checked in as src/platform/CodePageTables.inc, so that neither the build nor
+// checked in as src/text/CodePageTables.inc, so that neither the build nor
 // the program needs iconv; tst_codepage runs it again to compare.
 #include <array>
 #include <cerrno>
@@ -100,7 +100,7 @@ void printHeader()
 // build machine (glibc's), so that neither the build nor the program needs
 // iconv. To write it again, from the repository's root:
 //   cmake -S tools -B build-tools && cmake --build build-tools
-//   build-tools/codepage_tables > src/platform/CodePageTables.inc
+//   build-tools/codepage_tables > src/text/CodePageTables.inc
 // tst_codepage checks that the generator still writes this file.
 
 // clang-format off

@@ -1,0 +1,9 @@
+#include "io/FileNames.h"
+
+#include <QFileInfo>
+
+bool IsOtherExistingFile(const QString &FileName, const QString &other)
+{
+    const QFileInfo file(FileName);
+    return file.isFile() && (other.isEmpty() || file != QFileInfo(other));
+}

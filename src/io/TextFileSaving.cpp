@@ -1,0 +1,210 @@
+// Which way a save goes, and what each failure leaves of the user's file: the same on every system.
+
+#include "io/TextFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <utility>
+
+namespace {
+
+// A taken name is tried again under another; a folder that refuses every name must not keep us
+// looping.
+constexpr int MaxNameAttempts = 100;
+
+QString temporaryName()
+{
+    return TextFile::TemporaryPrefix + QString::number(QRandomGenerator::system()->generate64(), 16)
+            + QStringLiteral(".tmp");
+}
+
+// Gives give the name of each attempt in turn while the last one was taken.
+template <typename Name, typename Give>
+FileError firstFreeName(Name name, Give give)
+{
+    FileError error;
+    for (int attempt = 1; attempt <= MaxNameAttempts; ++attempt) {
+        error = give(name(attempt));
+        if (error.problem != FileProblem::Exists)
+            break;
+    }
+    return error;
+}
+
+// As firstFreeName(), under a fresh random temporary name each time.
+template <typename Give>
+FileError giveFreshName(Give give)
+{
+    return firstFreeName([](int) { return temporaryName(); }, give);
+}
+
+} // namespace
+
+void TextFile::rewrite()
+{
+    abandon();
+    progress->start(workingText(Mode::Writing), 0);
+    openForWriting();
+    mode = Mode::Writing;
+    prepareBuffer();
+}
+
+void TextFile::openForWriting()
+{
+    SystemFile::Target target;
+    if (const FileError error = system->examine(target))
+        fail(Failure::Create, error);
+    if (target.exists && target.kind != SystemFile::Kind::Regular) {
+        // Nothing stored is lost should the user stop a pipe or a device part-way; a reader that
+        // holds back must not hold the window, so Cancel stays.
+        if (const FileError error = system->openStream())
+            fail(Failure::Create, error);
+        writing = Writing::Stream;
+        return;
+    }
+    if (target.exists) {
+        if (const FileError error = system->openExisting())
+            fail(Failure::Create, error);
+    }
+    if (writesInPlace(target))
+        startInPlace();
+    else
+        writing = Writing::Replace;
+}
+
+bool TextFile::writesInPlace(const SystemFile::Target &target)
+{
+    // A new file would split the hard links.
+    if (target.sharedLinks)
+        return true;
+    if (const FileError error = createNew()) {
+        // A folder that refuses a new file leaves writing the old one in place.
+        if (target.exists && error.problem == FileProblem::AccessDenied)
+            return true;
+        fail(Failure::CreateInFolder, error, target.folder);
+    }
+    // A new file that cannot have the old one's owner and group would take them from the file.
+    if (target.exists && system->giveOwner()) {
+        system->dropNew();
+        return true;
+    }
+    return false;
+}
+
+// Without a name where the system can make one so: nobody else reaches it, and a killed save leaves nothing.
+FileError TextFile::createNew()
+{
+    const FileError error = system->createUnnamed();
+    unnamed = !error;
+    if (error.problem != FileProblem::NotSupported)
+        return error;
+    return giveFreshName([this](const QString &name) { return system->createNamed(name); });
+}
+
+void TextFile::startInPlace()
+{
+    // Nothing has changed while another Kelmora's reading or writing is waited for, nor while
+    // the old contents are copied, so Cancel may still stop the save.
+    if (const FileError error = lock(true, Mode::Writing))
+        fail(Failure::Create, error);
+    if (const FileError error = keepRecoveryCopy())
+        fail(Failure::KeepCopy, error);
+    // From here on only the copy holds the old contents: stopping would leave the file cut off.
+    progress->setCancellable(false);
+    writing = Writing::InPlace;
+    if (const FileError error = system->empty()) {
+        system->remove(std::exchange(recovery, QString()));
+        fail(Failure::EmptyInPlace, error);
+    }
+}
+
+// In the user's recovery folder, named after the file and the time; the copy is on disk before
+// the file is emptied, and is removed once the file is complete again.
+FileError TextFile::keepRecoveryCopy()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+            + QStringLiteral("/recovery");
+    if (!QDir().mkpath(folder))
+        return found(FileProblem::AccessDenied);
+    const QString stem = folder + u'/' + QFileInfo(fileName).fileName() + u'.'
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const FileError error = firstFreeName(
+            [&stem](int attempt) { return attempt == 1 ? stem : stem + u'-' + QString::number(attempt); },
+            [this](const QString &copy) { return system->copyTo(recovery = copy); });
+    if (error)
+        recovery.clear();
+    return error;
+}
+
+void TextFile::writeAll(const char *data, qsizetype size)
+{
+    while (size > 0) {
+        qsizetype count;
+        if (const FileError error = system->write(data, size, count))
+            failWriting(error);
+        if (count < 0) {
+            // The window stays responsive, and Cancel works, while a pipe's reader catches up.
+            progress->step(done);
+            continue;
+        }
+        // A write that takes nothing would loop for ever; a full device is what causes it.
+        if (count == 0)
+            failWriting(found(FileProblem::NoSpace));
+        data += count;
+        size -= count;
+    }
+}
+
+[[noreturn]] void TextFile::failWriting(FileError error)
+{
+    if (writing != Writing::InPlace)
+        fail(Failure::Write, error);
+    if (system->restoreFrom(recovery))
+        fail(Failure::WriteInPlaceKept, error, recovery);
+    system->remove(std::exchange(recovery, QString()));
+    fail(Failure::WriteInPlace, error);
+}
+
+void TextFile::commit()
+{
+    switch (writing) {
+    case Writing::Stream:
+        if (const FileError error = system->close())
+            fail(Failure::Save, error);
+        return;
+    case Writing::InPlace:
+        if (const FileError error = system->sync())
+            failWriting(error);
+        system->remove(std::exchange(recovery, QString()));
+        // The contents are on disk; closing also lets other Kelmora processes at the file.
+        if (const FileError error = system->close())
+            fail(Failure::Unconfirmed, error);
+        return;
+    case Writing::Replace:
+        replaceTarget();
+        return;
+    }
+}
+
+void TextFile::replaceTarget()
+{
+    if (const FileError error = system->sync())
+        fail(Failure::Write, error);
+    if (const FileError error = system->copyAttributes())
+        fail(Failure::Save, error);
+    // The unnamed file gets a name only now, complete; a kill before this leaves nothing.
+    if (unnamed) {
+        if (const FileError error = giveFreshName([this](const QString &name) { return system->nameUnnamed(name); }))
+            fail(Failure::Save, error);
+    }
+    if (const FileError error = system->close())
+        fail(Failure::Save, error);
+    if (const FileError error = system->replaceTarget())
+        fail(Failure::Save, error);
+    if (const FileError error = system->syncFolder())
+        fail(Failure::Unconfirmed, error);
+}

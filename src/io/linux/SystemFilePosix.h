@@ -1,0 +1,117 @@
+#pragma once
+
+// What the sources of the POSIX side of a TextFile share.
+
+#include "io/linux/FileNameBytes.h"
+#include "io/SystemFile.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd = -1) : fd(fd) { }
+    ~FileDescriptor() { reset(); }
+    Q_DISABLE_COPY_MOVE(FileDescriptor)
+
+    void reset(int other = -1) noexcept
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = other;
+    }
+    int release() noexcept { return std::exchange(fd, -1); }
+
+    int fd;
+};
+
+// The POSIX side of a TextFile (Linux: it relies on /proc/self/fd).
+class PosixFile final : public SystemFile
+{
+public:
+    explicit PosixFile(const QString &fileName) : path(fileNameToBytes(fileName)) { }
+    ~PosixFile() override { discard(); }
+    Q_DISABLE_COPY_MOVE(PosixFile)
+
+    FileError openForReading(Kind &kind) override;
+    FileError size(qint64 &bytes) override;
+    qint64 availableMemory() override;
+    FileError read(char *data, qsizetype size, qsizetype &count) override;
+
+    FileError examine(Target &target) override;
+    FileError openStream() override;
+    FileError openExisting() override;
+    FileError createUnnamed() override;
+    FileError createNamed(const QString &name) override;
+    FileError giveOwner() override;
+    void dropNew() noexcept override;
+    FileError write(const char *data, qsizetype size, qsizetype &count) override;
+    FileError sync() override;
+    FileError copyAttributes() override;
+    FileError nameUnnamed(const QString &name) override;
+    FileError close() override;
+    FileError replaceTarget() override;
+    FileError syncFolder() override;
+
+    FileError tryLock(bool exclusive) override;
+    void pause() override;
+    FileError copyTo(const QString &copy) override;
+    FileError empty() override;
+    FileError restoreFrom(const QString &copy) override;
+    void remove(const QString &copy) noexcept override;
+
+    void discard() noexcept override;
+    QString describe(int code) override;
+    int codeOf(FileProblem problem) override;
+
+private:
+    int out() const { return fresh.fd >= 0 ? fresh.fd : file.fd; }  // where writes go
+
+    const QByteArray path;
+    FileDescriptor file;        // the file read, or the target written in place or as a stream
+    bool stream = false;        // writing to a pipe or a device, which waits for the other end
+
+    // Saving
+    FileDescriptor existing;    // O_PATH of the target, if there is one
+    struct stat status = {};    // the target's
+    FileDescriptor fresh;       // the new file that replaces the target
+    FileDescriptor folder;
+    QByteArray name;
+    QByteArray freshName;       // in folder; empty while the new file has none
+    std::optional<mode_t> finalMode;
+};
+
+// Gives a FileError for an errno value; errno itself without one.
+FileError posixError(int code = errno);
+
+// The name through which the kernel reaches the file behind a descriptor, links resolved.
+inline QByteArray descriptorPath(int fd)
+{
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// Where a save to a name goes.
+struct Resolved
+{
+    FileDescriptor existing;    // O_PATH of the file there, if there is one
+    struct stat status = {};
+    FileDescriptor folder;      // the folder that holds the name, links resolved
+    QByteArray folderPath;
+    QByteArray name;
+};
+
+// Gives 0 or an errno value. The kernel judges the whole name, its rules for links included; the
+// file it reaches is what gets replaced. Following the same links here then gives the folder and the
+// name under which to put the new file, checked to reach the same file.
+int resolve(const QByteArray &path, Resolved &target);
+
+// How long a wait for a pipe or a lock lasts before the progress window gets its turn.
+constexpr int WaitMs = 50;

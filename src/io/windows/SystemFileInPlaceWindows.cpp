@@ -1,0 +1,113 @@
+// What makes writing a file in place safe on Windows: a lock over the whole file, so
+// that two Kelmora processes never write the same file at once nor read it
+// half-written, and the copy of the old contents that a failure or a kill part-way
+// leaves the user.
+
+#include "io/windows/SystemFileWindows.h"
+
+#include <memory>
+
+namespace {
+
+// How long a wait for a lock lasts before the progress window gets its turn.
+constexpr DWORD WaitMs = 50;
+
+constexpr DWORD CopyPiece = 1024 * 1024;
+
+FileError rewind(HANDLE file)
+{
+    return SetFilePointerEx(file, LARGE_INTEGER {}, nullptr, FILE_BEGIN) ? FileError() : windowsError();
+}
+
+// Copies all that from gives, from where it stands, into to.
+FileError copyAll(HANDLE from, HANDLE to)
+{
+    const auto piece = std::make_unique_for_overwrite<char[]>(CopyPiece);
+    for (;;) {
+        DWORD count = 0;
+        if (!ReadFile(from, piece.get(), CopyPiece, &count, nullptr))
+            return windowsError();
+        if (count == 0)
+            return {};
+        for (DWORD at = 0; at < count;) {
+            DWORD written = 0;
+            if (!WriteFile(to, piece.get() + at, count - at, &written, nullptr))
+                return windowsError();
+            if (written == 0)
+                return windowsError(ERROR_DISK_FULL);
+            at += written;
+        }
+    }
+}
+
+} // namespace
+
+// The whole range a file can have, so that it covers whatever the file grows to. Windows' locks
+// are mandatory: another handle may not read or write the range, which is why the copy of the
+// old contents is read through this one.
+FileError WindowsFile::tryLock(bool exclusive)
+{
+    OVERLAPPED from {};
+    if (LockFileEx(file.handle, LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0), 0, MAXDWORD,
+                   MAXDWORD, &from))
+        return {};
+    const DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING)
+        return { FileProblem::Busy, int(error) };
+    // A file system without locks leaves other programs to their luck.
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION)
+        return {};
+    return windowsError(error);
+}
+
+void WindowsFile::pause()
+{
+    Sleep(WaitMs);
+}
+
+FileError WindowsFile::copyTo(const QString &copy)
+{
+    const std::wstring copyPath = longPath(copy);
+    Handle to(createOwnersFile(copyPath, FILE_ATTRIBUTE_NORMAL));
+    if (!to.isOpen())
+        return windowsError();
+    FileError error = rewind(file.handle);
+    if (!error)
+        error = copyAll(file.handle, to.handle);
+    // On disk before the file it copies is emptied.
+    if (!error && !FlushFileBuffers(to.handle))
+        error = windowsError();
+    if (!error && !to.close())
+        error = windowsError();
+    if (error) {
+        to.reset();
+        DeleteFileW(copyPath.c_str());
+    }
+    return error;
+}
+
+FileError WindowsFile::empty()
+{
+    if (const FileError error = rewind(file.handle))
+        return error;
+    return SetEndOfFile(file.handle) ? FileError() : windowsError();
+}
+
+FileError WindowsFile::restoreFrom(const QString &copy)
+{
+    const Handle from(CreateFileW(longPath(copy).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!from.isOpen())
+        return windowsError();
+    if (const FileError error = empty())
+        return error;
+    if (const FileError error = copyAll(from.handle, file.handle))
+        return error;
+    return sync();
+}
+
+void WindowsFile::remove(const QString &copy) noexcept
+{
+    DeleteFileW(longPath(copy).c_str());
+}
+

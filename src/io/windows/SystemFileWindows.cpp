@@ -1,0 +1,408 @@
+// The Windows side of a TextFile: reading, and replacing the target with a new file.
+
+#include "io/windows/SystemFileWindows.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+namespace {
+
+// ReadFile and WriteFile take a DWORD count.
+constexpr qsizetype MaxTransfer = 1 << 30;
+
+// ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
+constexpr DWORD DirectoryNotSupported = 336;
+
+// What each code means. The first code of each problem is the one codeOf() gives.
+constexpr struct
+{
+    DWORD code;
+    FileProblem problem;
+} Meanings[] = {
+    { ERROR_FILE_NOT_FOUND, FileProblem::NotFound },
+    { ERROR_PATH_NOT_FOUND, FileProblem::NotFound },
+    { ERROR_INVALID_DRIVE, FileProblem::NotFound },
+    { ERROR_BAD_NETPATH, FileProblem::NotFound },
+    { ERROR_BAD_NET_NAME, FileProblem::NotFound },
+    { ERROR_ACCESS_DENIED, FileProblem::AccessDenied },
+    { ERROR_FILE_EXISTS, FileProblem::Exists },
+    { ERROR_ALREADY_EXISTS, FileProblem::Exists },
+    { ERROR_DISK_FULL, FileProblem::NoSpace },
+    { ERROR_HANDLE_DISK_FULL, FileProblem::NoSpace },
+    { DirectoryNotSupported, FileProblem::IsFolder },
+    { ERROR_DIRECTORY, FileProblem::NotFolder },
+    { ERROR_SHARING_VIOLATION, FileProblem::Busy },
+    { ERROR_LOCK_VIOLATION, FileProblem::Busy },
+    { ERROR_USER_MAPPED_FILE, FileProblem::Busy },
+    { ERROR_FILENAME_EXCED_RANGE, FileProblem::NameTooLong },
+    { ERROR_INVALID_NAME, FileProblem::InvalidName },
+    { ERROR_WRITE_PROTECT, FileProblem::ReadOnly },
+    { ERROR_CANT_RESOLVE_FILENAME, FileProblem::TooManyLinks },
+    { ERROR_TOO_MANY_LINKS, FileProblem::TooManyHardLinks },
+    { ERROR_FILE_TOO_LARGE, FileProblem::FileTooLarge },
+    { ERROR_NOT_ENOUGH_MEMORY, FileProblem::OutOfMemory },
+    { ERROR_OUTOFMEMORY, FileProblem::OutOfMemory },
+    { ERROR_NOT_READY, FileProblem::NotReady },
+    { ERROR_PIPE_NOT_CONNECTED, FileProblem::NoReader },
+    { ERROR_NO_DATA, FileProblem::ReaderGone },
+    { ERROR_BROKEN_PIPE, FileProblem::ReaderGone },
+    { ERROR_IO_DEVICE, FileProblem::IOError },
+    { ERROR_CRC, FileProblem::IOError },
+    { ERROR_READ_FAULT, FileProblem::IOError },
+    { ERROR_WRITE_FAULT, FileProblem::IOError },
+    { ERROR_NOT_SUPPORTED, FileProblem::NotSupported },
+    { ERROR_INVALID_FUNCTION, FileProblem::NotSupported },
+    { ERROR_GEN_FAILURE, FileProblem::Other },
+};
+
+// A \\?\ name as the user knows it.
+QString shownPath(const std::wstring &path)
+{
+    const QString name = QString::fromStdWString(path);
+    if (name.startsWith(QLatin1String("\\\\?\\UNC\\")))
+        return QStringLiteral("\\\\") + name.mid(8);
+    if (name.startsWith(QLatin1String("\\\\?\\")))
+        return name.mid(4);
+    return name;
+}
+
+// A security descriptor that lets the current user alone at the file: a new
+// file holds the whole table while it is written. Should the user's SID be out
+// of reach, attributes() is null and the folder's defaults apply.
+class OwnerOnly
+{
+public:
+    OwnerOnly()
+    {
+        HANDLE token;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return;
+        const Handle tokenHandle(token);
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::string user(size, '\0');
+        LPWSTR sid = nullptr;
+        if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)
+            || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &sid))
+            return;
+        // Protected, so that the folder's inheritable entries are not added.
+        const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+        LocalFree(sid);
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
+        security.lpSecurityDescriptor = descriptor;
+    }
+    ~OwnerOnly() { LocalFree(descriptor); }
+    Q_DISABLE_COPY_MOVE(OwnerOnly)
+
+    SECURITY_ATTRIBUTES *attributes() { return descriptor ? &security : nullptr; }
+
+private:
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    SECURITY_ATTRIBUTES security { sizeof security, nullptr, FALSE };
+};
+
+// The full name of the file an open handle stands for, links resolved; empty on failure.
+std::wstring finalPath(HANDLE handle)
+{
+    // Room for the longest name Windows has, so that one call does.
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(handle, path.data(), DWORD(path.size()), FILE_NAME_NORMALIZED);
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}
+
+} // namespace
+
+FileError windowsError(DWORD code)
+{
+    for (const auto &meaning : Meanings) {
+        if (meaning.code == code)
+            return { meaning.problem, int(code) };
+    }
+    return { FileProblem::Other, int(code) };
+}
+
+std::wstring longPath(const QString &fileName)
+{
+    const QString native = QDir::toNativeSeparators(fileName);
+    if (native.startsWith(QLatin1String("\\\\.\\")))
+        return native.toStdWString();
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
+    if (path.startsWith(QLatin1String("\\\\?\\")))
+        return path.toStdWString();
+    if (path.startsWith(QLatin1String("\\\\")))
+        return (QStringLiteral("\\\\?\\UNC\\") + path.mid(2)).toStdWString();
+    return (QStringLiteral("\\\\?\\") + path).toStdWString();
+}
+
+HANDLE createOwnersFile(const std::wstring &path, DWORD attributes)
+{
+    OwnerOnly ownerOnly;
+    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, ownerOnly.attributes(), CREATE_NEW, attributes, nullptr);
+}
+
+FileError WindowsFile::openForReading(Kind &kind)
+{
+    file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.isOpen())
+        return windowsError();
+    switch (GetFileType(file.handle)) {
+    case FILE_TYPE_DISK:
+        kind = Kind::Regular;
+        break;
+    case FILE_TYPE_PIPE:
+        kind = Kind::Pipe;
+        break;
+    default:
+        kind = Kind::Device;
+        break;
+    }
+    return {};
+}
+
+FileError WindowsFile::size(qint64 &bytes)
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.handle, &size))
+        return windowsError();
+    bytes = size.QuadPart;
+    return {};
+}
+
+qint64 WindowsFile::availableMemory()
+{
+    MEMORYSTATUSEX status {};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return std::numeric_limits<qint64>::max();
+    return qint64(qMin<DWORDLONG>(status.ullAvailPhys, std::numeric_limits<qint64>::max()));
+}
+
+// Reads block until something comes: no count is ever -1 here.
+FileError WindowsFile::read(char *data, qsizetype size, qsizetype &count)
+{
+    DWORD got = 0;
+    const bool ok = ReadFile(file.handle, data, DWORD(qMin(size, MaxTransfer)), &got, nullptr);
+    count = got;
+    // A pipe whose writer has gone has simply ended.
+    if (!ok && GetLastError() != ERROR_BROKEN_PIPE)
+        return windowsError();
+    return {};
+}
+
+FileError WindowsFile::examine(Target &target)
+{
+    // Opening the name to write and replace it finds a read-only file and one that another
+    // program holds without sharing before anything is written.
+    target = Target();
+    targetPath = path;
+    Handle existing(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.isOpen()) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return windowsError();
+    } else if (const DWORD type = GetFileType(existing.handle); type != FILE_TYPE_DISK) {
+        // Kept for openStream(): what this name reaches now is what gets the bytes.
+        target.exists = true;
+        target.kind = type == FILE_TYPE_PIPE ? Kind::Pipe : Kind::Device;
+        file.reset(std::exchange(existing.handle, INVALID_HANDLE_VALUE));
+        return {};
+    } else {
+        target.exists = true;
+        // A symbolic link stays; the file it names is the one written.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            targetPath = finalPath(existing.handle);
+            if (targetPath.empty())
+                return windowsError();
+        }
+        BY_HANDLE_FILE_INFORMATION information;
+        if (!GetFileInformationByHandle(existing.handle, &information))
+            return windowsError();
+        target.sharedLinks = information.nNumberOfLinks > 1;
+    }
+    target.folder = QDir::toNativeSeparators(QFileInfo(shownPath(targetPath)).absolutePath());
+    return {};
+}
+
+// examine() has opened it.
+FileError WindowsFile::openStream()
+{
+    return {};
+}
+
+// Read as well, for the copy of the old contents should it be written in place.
+FileError WindowsFile::openExisting()
+{
+    file.reset(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.isOpen() ? FileError() : windowsError();
+}
+
+// Windows has no file without a name.
+FileError WindowsFile::createUnnamed()
+{
+    return windowsError(ERROR_NOT_SUPPORTED);
+}
+
+FileError WindowsFile::createNamed(const QString &name)
+{
+    // Hidden until complete; the table is nobody else's to read meanwhile.
+    const std::wstring newPath = targetPath.substr(0, targetPath.find_last_of(L'\\') + 1) + name.toStdWString();
+    fresh.reset(createOwnersFile(newPath, FILE_ATTRIBUTE_HIDDEN));
+    if (!fresh.isOpen())
+        return windowsError();
+    freshPath = newPath;
+    volumeFlags = 0;
+    GetVolumeInformationByHandleW(fresh.handle, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0);
+    // The target is replaced, not written: a handle of ours that may write it would keep out
+    // every program that opens it sharing only reading, for as long as the save takes.
+    file.reset();
+    return {};
+}
+
+// ReplaceFileW carries the replaced file's owner over.
+FileError WindowsFile::giveOwner()
+{
+    return {};
+}
+
+// The target is opened again, for writing in place; should that fail, so does the first call on it.
+void WindowsFile::dropNew() noexcept
+{
+    dropFresh();
+    openExisting();
+}
+
+FileError WindowsFile::write(const char *data, qsizetype size, qsizetype &count)
+{
+    DWORD written = 0;
+    const bool wrote = WriteFile(out(), data, DWORD(qMin(size, MaxTransfer)), &written, nullptr);
+    count = written;
+    return wrote ? FileError() : windowsError();
+}
+
+FileError WindowsFile::sync()
+{
+    return FlushFileBuffers(out()) ? FileError() : windowsError();
+}
+
+// ReplaceFileW carries the replaced file's ACL, attributes and streams over.
+FileError WindowsFile::copyAttributes()
+{
+    return {};
+}
+
+FileError WindowsFile::nameUnnamed(const QString &)
+{
+    return windowsError(ERROR_NOT_SUPPORTED);
+}
+
+// Closes the target too: replacing it wants no handle of ours open.
+FileError WindowsFile::close()
+{
+    FileError error;
+    if (fresh.isOpen() && !fresh.close())
+        error = windowsError();
+    if (file.isOpen() && !file.close() && !error)
+        error = windowsError();
+    return error;
+}
+
+FileError WindowsFile::replaceTarget()
+{
+    const wchar_t *const newName = freshPath.c_str();
+    // Complete, the file need hide no longer; a replaced file's own attributes come over below.
+    if (!SetFileAttributesW(newName, FILE_ATTRIBUTE_NORMAL))
+        return windowsError();
+    // The old file moves to the backup name until the new one is in place, so that it is never
+    // lost, whichever step fails; its ACL, attributes and streams go to the new file.
+    const std::wstring backup = (freshPath.ends_with(L".tmp") ? freshPath.substr(0, freshPath.size() - 4) : freshPath)
+            + L".bak";
+    if (ReplaceFileW(targetPath.c_str(), newName, backup.c_str(), 0, nullptr, nullptr)) {
+        freshPath.clear();
+        // The save is complete, whether or not the old table can go now.
+        DeleteFileW(backup.c_str());
+        return {};
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+        MoveFileExW(backup.c_str(), targetPath.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (error != ERROR_FILE_NOT_FOUND)
+        return windowsError(error);
+
+    // A new file: it gets what the folder gives a new file, then its name.
+    if (volumeFlags & FILE_PERSISTENT_ACLS) {
+        ACL inherited;
+        InitializeAcl(&inherited, sizeof inherited, ACL_REVISION);
+        const DWORD result = SetNamedSecurityInfoW(
+                const_cast<wchar_t *>(newName), SE_FILE_OBJECT,
+                DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, &inherited, nullptr);
+        if (result != ERROR_SUCCESS)
+            return windowsError(result);
+    }
+    if (!MoveFileExW(newName, targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return windowsError();
+    freshPath.clear();
+    return {};
+}
+
+// MOVEFILE_WRITE_THROUGH has put the name on disk; ReplaceFileW gives no such promise, nor a way to ask.
+FileError WindowsFile::syncFolder()
+{
+    return {};
+}
+
+void WindowsFile::discard() noexcept
+{
+    file.reset();
+    dropFresh();
+}
+
+void WindowsFile::dropFresh() noexcept
+{
+    fresh.reset();
+    if (!freshPath.empty())
+        DeleteFileW(freshPath.c_str());
+    freshPath.clear();
+}
+
+QString WindowsFile::describe(int code)
+{
+    // Language 0: the user's language, as Windows itself speaks to the user.
+    wchar_t *text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                                | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, DWORD(code), 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    const QString message = length ? QString::fromWCharArray(text, length).trimmed()
+                                   : QStringLiteral("Windows error %1").arg(code);
+    LocalFree(text);
+    return message;
+}
+
+int WindowsFile::codeOf(FileProblem problem)
+{
+    for (const auto &meaning : Meanings) {
+        if (meaning.problem == problem)
+            return int(meaning.code);
+    }
+    return ERROR_SUCCESS;
+}
+
+std::unique_ptr<SystemFile> SystemFile::forName(const QString &fileName)
+{
+    return std::make_unique<WindowsFile>(fileName);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// What the sources of the Windows side of a TextFile share.
+
+#include "io/SystemFile.h"
+
+#include <QString>
+
+#include <string>
+#include <utility>
+
+#include <windows.h>
+
+class Handle
+{
+public:
+    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle(handle) { }
+    ~Handle() { reset(); }
+    Q_DISABLE_COPY_MOVE(Handle)
+
+    bool isOpen() const { return handle != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE other = INVALID_HANDLE_VALUE) noexcept
+    {
+        if (isOpen())
+            CloseHandle(handle);
+        handle = other;
+    }
+    // Closes, telling whether the system confirmed it.
+    bool close() noexcept { return CloseHandle(std::exchange(handle, INVALID_HANDLE_VALUE)); }
+
+    HANDLE handle;
+};
+
+// Gives a FileError for a Windows error code; GetLastError() without one.
+FileError windowsError(DWORD code = GetLastError());
+
+// An absolute name in the \\?\ form, which has no MAX_PATH limit; a name in the device
+// space (\\.\pipe\name) as it stands, which that form would take for a file's.
+std::wstring longPath(const QString &fileName);
+
+// A new file of the current user's alone, or INVALID_HANDLE_VALUE; ERROR_FILE_EXISTS when the name is taken.
+HANDLE createOwnersFile(const std::wstring &path, DWORD attributes);
+
+// The Windows side of a TextFile. Only wide-character calls, so that any file name
+// works whatever the system's ANSI code page; error codes are GetLastError()'s.
+class WindowsFile final : public SystemFile
+{
+public:
+    explicit WindowsFile(const QString &fileName) : path(longPath(fileName)) { }
+    ~WindowsFile() override { discard(); }
+    Q_DISABLE_COPY_MOVE(WindowsFile)
+
+    FileError openForReading(Kind &kind) override;
+    FileError size(qint64 &bytes) override;
+    qint64 availableMemory() override;
+    FileError read(char *data, qsizetype size, qsizetype &count) override;
+
+    FileError examine(Target &target) override;
+    FileError openStream() override;
+    FileError openExisting() override;
+    FileError createUnnamed() override;
+    FileError createNamed(const QString &name) override;
+    FileError giveOwner() override;
+    void dropNew() noexcept override;
+    FileError write(const char *data, qsizetype size, qsizetype &count) override;
+    FileError sync() override;
+    FileError copyAttributes() override;
+    FileError nameUnnamed(const QString &name) override;
+    FileError close() override;
+    FileError replaceTarget() override;
+    FileError syncFolder() override;
+
+    FileError tryLock(bool exclusive) override;
+    void pause() override;
+    FileError copyTo(const QString &copy) override;
+    FileError empty() override;
+    FileError restoreFrom(const QString &copy) override;
+    void remove(const QString &copy) noexcept override;
+
+    void discard() noexcept override;
+    QString describe(int code) override;
+    int codeOf(FileProblem problem) override;
+
+private:
+    void dropFresh() noexcept;
+    HANDLE out() const { return fresh.isOpen() ? fresh.handle : file.handle; }  // where writes go
+
+    const std::wstring path;
+    Handle file;                // the file read, or the target written in place or as a stream
+
+    // Saving
+    std::wstring targetPath;    // what the name reaches, symbolic links resolved
+    Handle fresh;               // the new file that replaces the target
+    std::wstring freshPath;     // until the new file is in place or gone
+    DWORD volumeFlags = 0;      // of the new file's volume
+};

@@ -1,9 +1,0 @@
-#include "platform/FileNames.h"
-
-#include <QFileInfo>
-
-bool IsOtherExistingFile(const QString &FileName, const QString &other)
-{
-    const QFileInfo file(FileName);
-    return file.isFile() && (other.isEmpty() || file != QFileInfo(other));
-}

@@ -1,0 +1,116 @@
+#include "widgets/Application.h"
+
+#include "widgets/Form.h"
+#include "widgets/lineedit/LineEditorAccessible.h"
+#include "widgets/ProgressWindow.h"
+#include "io/TextFile.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
+#include <QTranslator>
+
+TApplication *Application = nullptr;
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), argCount(argc), argValues(argv)
+{
+    // The desktop entry is named after the executable, as Qt names the application by default.
+    setDesktopFileName(applicationName());
+    // Qt's own texts (the file dialogs, the entry box's menu) in the user's language.
+    auto *translator = new QTranslator(this);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    TextFile::ShowProgress = [] { return std::make_unique<ProgressWindow>(); };
+    LineEditorAccessible::install();
+    // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
+    connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    mainForm.reset();
+    TextFile::ShowProgress = nullptr;
+    Application = nullptr;
+}
+
+int TApplication::Run()
+{
+    mainForm->show();
+    return exec();
+}
+
+QWidget *TApplication::MainForm() const
+{
+    return mainForm.get();
+}
+
+// The session ends as the main window closes: once the form agrees it closes, so
+// that the quitting that follows does not ask again. A session manager that allows
+// no questions ends the session regardless.
+void TApplication::commitData(QSessionManager &manager)
+{
+    if (!mainForm || !mainForm->isVisible() || !manager.allowsInteraction())
+        return;
+    if (mainForm->CloseQuery())
+        mainForm->closeQueried();
+    else
+        manager.cancel();
+    manager.release();
+}
+
+namespace {
+
+// A modal box with the application's Title as caption, over the main window.
+class Box : public QMessageBox
+{
+public:
+    Box(Icon icon, const QString &text, StandardButtons buttons)
+        : QMessageBox(icon, Application ? Application->Title : QString(), text, buttons, ownerWindow())
+    { }
+
+private:
+    // Right after a dialog closes no window may be active yet; the box still
+    // belongs over the main window and shows its icon.
+    static QWidget *ownerWindow()
+    {
+        QWidget *parent = QApplication::activeWindow();
+        return parent || !Application ? parent : Application->MainForm();
+    }
+};
+
+void showBox(QMessageBox::Icon icon, const QString &text)
+{
+    // X11 shows the executable's name for an empty caption, so the caption is always set.
+    Box(icon, text, QMessageBox::Ok).exec();
+}
+
+} // namespace
+
+void TApplication::ShowException(const QString &message)
+{
+    showBox(QMessageBox::Critical, message);
+}
+
+void ShowMessage(const QString &text)
+{
+    showBox(QMessageBox::NoIcon, text);
+}
+
+int AskWarning(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton)
+{
+    Box box(QMessageBox::Warning, text, QMessageBox::NoButton);
+    // One role for all keeps them in the given order on every desktop.
+    QList<QPushButton *> shown;
+    for (const QString &caption : buttons)
+        shown.append(box.addButton(caption, QMessageBox::ActionRole));
+    box.setDefaultButton(shown.at(defaultButton));
+    box.setEscapeButton(shown.at(escapeButton));
+    box.exec();
+    // A box closed by the program has no clicked button.
+    const qsizetype chosen = shown.indexOf(box.clickedButton());
+    return chosen < 0 ? escapeButton : int(chosen);
+}

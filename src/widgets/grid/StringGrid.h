@@ -1,0 +1,73 @@
+#pragma once
+
+#include "widgets/Event.h"
+#include <QAccessible>
+#include <QRect>
+#include <QTableView>
+
+#include <vector>
+
+class StringGridModel;
+
+// A grid of text cells with one fixed row and one fixed column. Text reaches
+// a cell only through setCell: the grid has no cell editor.
+//
+// The current cell is always a non-fixed cell. OnSelectCell runs before it
+// moves: on a plain left click on a cell (the current one included) and on
+// every keyboard move. A Shift+click or a drag extends the highlighted range
+// and leaves the current cell where the range began. OnKeyPress receives the
+// typed character; Enter arrives as 13. While the grid has the focus, the
+// current cell carries a dotted focus rectangle, inside a range too.
+//
+// A screen reader is told of the current cell, not only the grid, whenever
+// the grid gets the focus, and of every cell whose text changes.
+class TStringGrid : public QTableView
+{
+public:
+    struct Props
+    {
+        QRect bounds;
+        int colCount, rowCount;
+        int defaultColWidth, defaultRowHeight;
+        std::vector<int> colWidths;
+    };
+
+    TStringGrid(const Props &props, QWidget *parent);
+
+    QByteArray cell(int ACol, int ARow) const;
+    void setCell(int ACol, int ARow, QByteArray text);
+
+    // The current cell.
+    int col() const;
+    int row() const;
+
+    TEvent<int, int, bool &> OnSelectCell;
+    TEvent<QChar &> OnKeyPress;
+
+    void keyboardSearch(const QString &) override { }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void drawFocusRect();
+    bool canSelect(const QModelIndex &item);
+    void extendRangeTo(const QModelIndex &item);
+    void tellScreenReader(QAccessible::Event type, const QModelIndex &item);
+
+    StringGridModel *cells;
+    QObject *corner;
+    bool dragging = false;
+};

@@ -1,0 +1,369 @@
+// Which way a save goes, what a failure or a Cancel at each step leaves of the user's file, and
+// what the user is told: decided once for every system, so tested once against a fake system.
+
+#include "FakeSystemFile.h"
+
+#include "io/Exceptions.h"
+#include "io/TextFile.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+using Kind = SystemFile::Kind;
+using State = FakeSystemFile::State;
+
+Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(FileProblem)
+
+namespace {
+
+const QString FileName = QStringLiteral("tables/sales.txt");
+// The file as the messages name it.
+const QString ShownFile = "ファイル \"" + QDir::toNativeSeparators(FileName) + "\"";
+// What a save written in place that failed part-way and was undone adds to its message.
+const QString Restored = QStringLiteral("\n\n元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
+
+// What became of a save or a load: the error box's text, or that the user stopped it.
+struct Outcome
+{
+    QString message;
+    bool stopped = false;
+    QByteArrayList lines;
+};
+
+template <typename Work>
+Outcome run(State &state, int stopAfterSteps, Work work)
+{
+    TextFile::ShowProgress = [&state, stopAfterSteps] {
+        return std::make_unique<LoggedProgress>(state.calls, stopAfterSteps);
+    };
+    const auto file = std::make_unique<TextFile>(FileName, std::make_unique<FakeSystemFile>(state));
+    TextFile::ShowProgress = nullptr;
+    Outcome outcome;
+    try {
+        work(*file, outcome);
+    } catch (const EInOutError &error) {
+        outcome.message = error.Message;
+    } catch (const EAbort &) {
+        outcome.stopped = true;
+    }
+    return outcome;
+}
+
+Outcome save(State &state, int stopAfterSteps = -1)
+{
+    return run(state, stopAfterSteps, [](TextFile &file, Outcome &) {
+        file.rewrite();
+        file.write("new");
+        file.close();
+    });
+}
+
+Outcome load(State &state)
+{
+    return run(state, -1, [](TextFile &file, Outcome &outcome) {
+        file.reset();
+        outcome.lines = file.readLine(',', 9);
+    });
+}
+
+State target(bool exists, Kind kind = Kind::Regular, bool sharedLinks = false)
+{
+    State state;
+    state.target.exists = exists;
+    state.target.kind = kind;
+    state.target.sharedLinks = sharedLinks;
+    if (!exists)
+        state.contents.clear();
+    return state;
+}
+
+const QString Replaced = QStringLiteral("write sync copyAttributes nameUnnamed close replaceTarget syncFolder");
+const QString InPlace = QStringLiteral("lockExclusive copyTo cancel off empty write sync remove close");
+
+} // namespace
+
+class TestSavePolicy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        TextFile::TemporaryPrefix = QStringLiteral(".kelmora-");
+    }
+
+    void savesGoTheirWay_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QByteArray>("contents");
+        const auto refused = [](State state, const QString &call) {
+            state.faults.insert(call, { FileProblem::AccessDenied, 13 });
+            return state;
+        };
+        State named = target(false);
+        named.unnamedFiles = false;
+
+        QTest::newRow("new file, made without a name") << target(false) << "examine createUnnamed " + Replaced << QByteArray("new");
+        QTest::newRow("new file, named at once") << named
+                                                 << "examine createNamed write sync copyAttributes close replaceTarget syncFolder"
+                                                 << QByteArray("new");
+        QTest::newRow("file replaced") << target(true) << "examine openExisting createUnnamed giveOwner " + Replaced
+                                       << QByteArray("new");
+        QTest::newRow("hard-linked file written in place")
+                << target(true, Kind::Regular, true) << "examine openExisting " + InPlace << QByteArray("new");
+        QTest::newRow("folder refusing new files: written in place")
+                << refused(target(true), "createUnnamed") << "examine openExisting createUnnamed " + InPlace
+                << QByteArray("new");
+        QTest::newRow("owner that cannot be kept: written in place")
+                << refused(target(true), "giveOwner") << "examine openExisting createUnnamed giveOwner dropNew " + InPlace
+                << QByteArray("new");
+        QTest::newRow("pipe") << target(true, Kind::Pipe) << "examine openStream write close" << QByteArray("oldnew");
+        QTest::newRow("device") << target(true, Kind::Device) << "examine openStream write close" << QByteArray("oldnew");
+    }
+    void savesGoTheirWay()
+    {
+        QFETCH(State, state);
+        QFETCH(QString, calls);
+        QFETCH(QByteArray, contents);
+
+        QCOMPARE(save(state).message, QString());
+        QCOMPARE(state.calls.join(u' '), calls);
+        QCOMPARE(state.contents, contents);
+        QVERIFY(state.copies.isEmpty());
+    }
+
+    void failuresLeaveWhatTheySay_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<FileProblem>("problem");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("copyKept");
+
+        const State replaced = target(true);
+        const State inPlace = target(true, Kind::Regular, true);
+        const QString unwritable = ShownFile + " に書き込めません: ";
+        const QString unsaved = ShownFile + " を保存できません: ";
+        const QString unconfirmed = ShownFile + " は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: ";
+        const QString full = QStringLiteral("ディスクに空きがありません");
+        const QString denied = QStringLiteral("アクセスが拒否されました");
+
+        QTest::newRow("name not reachable") << replaced << "examine" << FileProblem::NotFound
+                                            << ShownFile + " を作成できません: ファイルまたはフォルダが見つかりません"
+                                            << QByteArray("old") << false;
+        QTest::newRow("file not writable") << replaced << "openExisting" << FileProblem::AccessDenied
+                                           << ShownFile + " を作成できません: " + denied << QByteArray("old") << false;
+        QTest::newRow("file held by another program")
+                << replaced << "openExisting" << FileProblem::Busy
+                << ShownFile + " は別のプログラムが開いているため保存できません。"
+                   "そのプログラムでファイルを閉じてから、もう一度保存してください。元のファイルはそのままです。"
+                << QByteArray("old") << false;
+        QTest::newRow("no room for a new file") << target(false) << "createUnnamed" << FileProblem::NoSpace
+                                                << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + full
+                                                << QByteArray() << false;
+        QTest::newRow("folder refusing a new file for a new name")
+                << target(false) << "createUnnamed" << FileProblem::AccessDenied
+                << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + denied << QByteArray() << false;
+        QTest::newRow("writing the new file") << replaced << "write" << FileProblem::NoSpace << unwritable + full
+                                              << QByteArray("old") << false;
+        QTest::newRow("syncing the new file") << replaced << "sync" << FileProblem::IOError
+                                              << unwritable + "入出力エラーが起きました" << QByteArray("old") << false;
+        QTest::newRow("copying attributes") << replaced << "copyAttributes" << FileProblem::AccessDenied << unsaved + denied
+                                            << QByteArray("old") << false;
+        QTest::newRow("naming the new file") << replaced << "nameUnnamed" << FileProblem::NoSpace << unsaved + full
+                                             << QByteArray("old") << false;
+        QTest::newRow("closing the new file") << replaced << "close" << FileProblem::IOError
+                                              << unsaved + "入出力エラーが起きました" << QByteArray("old") << false;
+        QTest::newRow("replacing") << replaced << "replaceTarget" << FileProblem::Other
+                                   << unsaved + "system's words for 5" << QByteArray("old") << false;
+        QTest::newRow("syncing the folder") << replaced << "syncFolder" << FileProblem::IOError
+                                            << unconfirmed + "入出力エラーが起きました" << QByteArray("new") << false;
+
+        QTest::newRow("in place: copying the old contents")
+                << inPlace << "copyTo" << FileProblem::NoSpace
+                << ShownFile + " を直接書き換える前に、元の内容の控えを作れませんでした: " + full
+                   + "\n\n元の内容はそのままです。"
+                << QByteArray("old") << false;
+        QTest::newRow("in place: emptying") << inPlace << "empty" << FileProblem::IOError
+                                            << ShownFile + " を書き換えられません: 入出力エラーが起きました\n\n元の内容はそのままです。"
+                                            << QByteArray("old") << false;
+        QTest::newRow("in place: writing") << inPlace << "write" << FileProblem::NoSpace << unwritable + full + Restored
+                                           << QByteArray("old") << false;
+        QTest::newRow("in place: syncing") << inPlace << "sync" << FileProblem::IOError
+                                           << unwritable + "入出力エラーが起きました" + Restored << QByteArray("old") << false;
+        State unrestorable = inPlace;
+        unrestorable.faults.insert(QStringLiteral("restoreFrom"), { FileProblem::IOError, 5 });
+        QTest::newRow("in place: writing, and writing back") << unrestorable << "write" << FileProblem::NoSpace
+                                                             << unwritable + full + "\n\n元の内容はファイル \"%copy\" に残してあります。"
+                                                                "表はそのままですので、別の場所に保存してください。"
+                                                             << QByteArray() << true;
+        QTest::newRow("in place: closing") << inPlace << "close" << FileProblem::IOError
+                                           << unconfirmed + "入出力エラーが起きました" << QByteArray("new") << false;
+    }
+    void failuresLeaveWhatTheySay()
+    {
+        QFETCH(State, state);
+        QFETCH(QString, failing);
+        QFETCH(FileProblem, problem);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, copyKept);
+
+        state.faults.insert(failing, { problem, 5 });
+        const Outcome outcome = save(state);
+        const QString copy = QDir::toNativeSeparators(state.names.value(state.names.size() - 1));
+        QCOMPARE(outcome.message, QString(message).replace(QStringLiteral("%copy"), copy));
+        QCOMPARE(state.contents, contents);
+        QCOMPARE(state.copies.size(), copyKept ? 1 : 0);
+        // A new file that never took the target's place is gone.
+        QVERIFY(!state.newFileLeft);
+    }
+
+    // A write that takes nothing would be tried for ever.
+    void writeTakingNothingMeansNoSpace_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("device") << target(true, Kind::Device) << QString() << QByteArray("old");
+        QTest::newRow("new file") << target(true) << QString() << QByteArray("old");
+        QTest::newRow("in place") << target(true, Kind::Regular, true)
+                                  << Restored
+                                  << QByteArray("old");
+    }
+    void writeTakingNothingMeansNoSpace()
+    {
+        QFETCH(State, state);
+        QFETCH(QString, after);
+        QFETCH(QByteArray, contents);
+
+        state.full = true;
+        QCOMPARE(save(state).message,
+                 ShownFile + " に書き込めません: ディスクに空きがありません" + after);
+        QCOMPARE(state.contents, contents);
+    }
+
+    // Cancel stops a save only while stopping loses nothing: before a file written in place is
+    // emptied, and any time before a new file takes the target's place.
+    void cancelStopsOnlyWhileNothingIsLost_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<QByteArray>("contents");
+        State waiting = target(true, Kind::Regular, true);
+        waiting.busyTries = 3;
+
+        QTest::newRow("replacing") << target(true) << true << QByteArray("old");
+        QTest::newRow("waiting for another program") << waiting << true << QByteArray("old");
+        QTest::newRow("writing in place") << target(true, Kind::Regular, true) << false << QByteArray("new");
+        QTest::newRow("pipe") << target(true, Kind::Pipe) << true << QByteArray("oldnew");
+    }
+    void cancelStopsOnlyWhileNothingIsLost()
+    {
+        QFETCH(State, state);
+        QFETCH(bool, stopped);
+        QFETCH(QByteArray, contents);
+
+        const Outcome outcome = save(state, 0);
+        QCOMPARE(outcome.stopped, stopped);
+        QCOMPARE(outcome.message, QString());
+        QCOMPARE(state.contents, contents);
+        QCOMPARE(state.copies.size(), 0);
+        QCOMPARE(state.calls.contains(u"copyTo"), !stopped && state.target.sharedLinks);
+    }
+
+    void waitingForAnotherProgramIsShown()
+    {
+        State state = target(true, Kind::Regular, true);
+        state.busyTries = 2;
+        QCOMPARE(save(state).message, QString());
+        QCOMPARE(state.calls.mid(2, 5),
+                 QStringList({ "label " + ShownFile + " は別のプログラムが使用中です。使い終わるのを待っています…",
+                               "pause", "pause", "lockExclusive", "label " + ShownFile + " を保存しています" }));
+    }
+
+    void takenNamesAreTriedAgain_data()
+    {
+        QTest::addColumn<bool>("unnamedFiles");
+        QTest::addColumn<int>("takenNames");
+        QTest::addColumn<QString>("message");
+        const QString taken = QStringLiteral("同じ名前のファイルがあります");
+
+        QTest::newRow("named at once, free") << false << 0 << QString();
+        QTest::newRow("named at once, 99 taken") << false << 99 << QString();
+        QTest::newRow("named at once, every name taken")
+                << false << 100 << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + taken;
+        QTest::newRow("named once complete, 99 taken") << true << 99 << QString();
+        QTest::newRow("named once complete, every name taken")
+                << true << 100 << ShownFile + " を保存できません: " + taken;
+    }
+    void takenNamesAreTriedAgain()
+    {
+        QFETCH(bool, unnamedFiles);
+        QFETCH(int, takenNames);
+        QFETCH(QString, message);
+
+        State state = target(true);
+        state.unnamedFiles = unnamedFiles;
+        state.takenNames = takenNames;
+        QCOMPARE(save(state).message, message);
+        QCOMPARE(state.contents, message.isEmpty() ? QByteArray("new") : QByteArray("old"));
+        QCOMPARE(state.names.size(), qMin(takenNames + 1, 100));
+        QCOMPARE(QSet<QString>(state.names.cbegin(), state.names.cend()).size(), state.names.size());
+        for (const QString &name : std::as_const(state.names))
+            QVERIFY2(name.startsWith(u".kelmora-") && name.endsWith(u".tmp"), qPrintable(name));
+    }
+
+    void loads_data()
+    {
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("calls");
+        const QString tooLarge = ShownFile + " は大きすぎて読み込めません: メモリが不足しています";
+
+        State regular = target(true);
+        regular.contents = "a,b\r\nc";
+        QTest::newRow("file") << regular << QString() << "openForReading lockShared size read";
+        State held = regular;
+        held.faults.insert(QStringLiteral("openForReading"), { FileProblem::Busy, 32 });
+        QTest::newRow("file held by another program")
+                << held
+                << ShownFile + " は別のプログラムが開いているため読み込めません。"
+                   "そのプログラムでファイルを閉じてから、もう一度読み込んでください。"
+                << "openForReading";
+        State large = regular;
+        large.memory = 3;
+        QTest::newRow("file larger than memory: refused unread") << large << tooLarge << "openForReading lockShared size";
+        State endless = target(true, Kind::Device);
+        endless.contents = QByteArray(64, 'x');
+        endless.memory = 10;
+        QTest::newRow("device beyond memory") << endless << tooLarge << "openForReading read";
+        State silent = target(true, Kind::Pipe);
+        silent.contents.clear();
+        QTest::newRow("pipe nobody writes to")
+                << silent << ShownFile + " を開けません: パイプの相手がいません" << "openForReading read";
+        State emptyFile = target(true);
+        emptyFile.contents.clear();
+        QTest::newRow("empty file") << emptyFile << QString() << "openForReading lockShared size read";
+    }
+    void loads()
+    {
+        QFETCH(State, state);
+        QFETCH(QString, message);
+        QFETCH(QString, calls);
+
+        const Outcome outcome = load(state);
+        QCOMPARE(outcome.message, message);
+        QCOMPARE(state.calls.join(u' '), calls);
+        if (message.isEmpty())
+            QCOMPARE(outcome.lines, state.contents.isEmpty() ? QByteArrayList { "" } : QByteArrayList({ "a", "b" }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavePolicy)
+#include "tst_savepolicy.moc"
