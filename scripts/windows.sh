@@ -105,7 +105,8 @@ done
 # every editor reads its Japanese as UTF-8, and with the SHA-256 of the kelmora.exe
 # beside it, so that a seller can check the one they run.
 windows_text() { sed 's/\r*$/\r/' "$1" >"$2"; }
-exe_sha256=$(sha256sum "$stage/kelmora.exe" | cut -d' ' -f1)
+# As PowerShell's Get-FileHash prints it: upper case.
+exe_sha256=$(sha256sum "$stage/kelmora.exe" | cut -d' ' -f1 | tr a-f A-F)
 { printf '\xef\xbb\xbf'; sed -e "s/@KELMORA_EXE_SHA256@/$exe_sha256/" -e 's/\r*$/\r/' windows/README.txt; } >"$stage/README.txt"
 
 # Kelmora's own licence, then what kelmora.exe holds: Qt with its bundled

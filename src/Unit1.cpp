@@ -52,16 +52,22 @@ void TForm1::buttonClick()
 // its line or file ends would not come back from a save and a load.
 void TForm1::DoCheckStorable(int ACol, const QByteArray &text)
 {
+    // A seller writes prices as the bank does; the column takes them without the commas.
+    if (ACol == 2 && text.contains(','))
+        throw EConvertError(QStringLiteral(
+            "落札価格にカンマ「,」は入力できません。\n「%1」のように、カンマを付けずに入力してください。\n"
+            "（表ファイルは列をカンマで区切るため、カンマがあると読み込み時に列がずれます。）")
+                                    .arg(CodePage932::toShown(QByteArray(text).replace(",", ""))));
     if (ACol < 7 && text.contains(','))
         throw EConvertError(QStringLiteral(
-            "カンマ「,」はこの列に入力できません。表ファイルは列をカンマで区切るため、読み込み時に行がずれます"
-            "（カンマは最後の列「発送」にだけ入力できます）。"));
+            "カンマ「,」はこの列に入力できません。\nカンマは最後の列「発送」にだけ入力できます。\n"
+            "（表ファイルは列をカンマで区切るため、カンマがあると読み込み時に列がずれます。）"));
     if (text.contains('\r'))
         throw EConvertError(QStringLiteral(
-            "改行文字 (CR) は入力できません。表ファイルでは CR が行の終わりになるため、読み込み時に行が分かれます。"));
+            "改行文字 (CR) は入力できません。\n表ファイルでは CR が行の終わりになるため、読み込み時に行が分かれます。"));
     if (text.contains('\x1a'))
         throw EConvertError(QStringLiteral(
-            "制御文字 0x1A (Ctrl+Z) は入力できません。表ファイルはこの文字で終わるため、読み込み時にそれより後の行がすべて失われます。"));
+            "制御文字 0x1A (Ctrl+Z) は入力できません。\n表ファイルはこの文字で終わるため、読み込み時にそれより後の行がすべて失われます。"));
 }
 
 void TForm1::EditKeyPress(QChar &Key)
@@ -84,13 +90,19 @@ void TForm1::S1Click()
     DoSaveAs();
 }
 
-// True once the table is saved to a file the user chose.
-bool TForm1::DoSaveAs()
+// Saved once the table is in a file the user chose. A declined replace leaves the
+// save dialog offering what it offered before, the table's own file if it has one.
+TForm1::TSaved TForm1::DoSaveAs()
 {
-    if (!DSave->Execute() || !DoAskToReplace(DSave->FileName()))
-        return false;
+    const QString offered = DSave->FileName();
+    if (!DSave->Execute())
+        return TSaved::Cancelled;
+    if (!DoAskToReplace(DSave->FileName())) {
+        DSave->setFileName(offered);
+        return TSaved::Declined;
+    }
     DoSave(DSave->FileName());
-    return true;
+    return TSaved::Saved;
 }
 
 // Saving again to the table's own file is the usual save; saving over any other
@@ -100,27 +112,40 @@ bool TForm1::DoAskToReplace(const QString &FileName)
     if (!IsOtherExistingFile(FileName, TableFile))
         return true;
     enum { Yes, No };
-    const QString question =
-            QStringLiteral("ファイル \"%1\" は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(FileName));
+    const QString question = QStringLiteral("ファイル \"%1\" は既にあります。\n置き換えますか？")
+                                     .arg(QDir::toNativeSeparators(FileName));
     return AskWarning(question, {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")}, No, No) == Yes;
 }
 
 // Whether a command that throws the table away may go on: at once when it holds
 // nothing unsaved, otherwise when the user lets the changes go or has saved them.
+// A replace the user declined asks again, so that a command waited for is not
+// dropped unasked.
 bool TForm1::DoAskToSaveChanges()
 {
     if (!TableChanged())
         return true;
     enum { Save, DontSave, Cancel };
-    const QString question = QStringLiteral("表の変更が保存されていません。保存しますか？");
-    switch (AskWarning(question, {QStringLiteral("保存(&S)"), QStringLiteral("保存しない(&N)"), QStringLiteral("キャンセル")},
-                       Save, Cancel)) {
-    case Save:
-        return DoSaveAs();
-    case DontSave:
-        return true;
-    default:
-        return false;
+    const QString question = QStringLiteral("表の変更が保存されていません。\n保存しますか？");
+    for (;;) {
+        switch (AskWarning(question,
+                           {QStringLiteral("保存(&S)"), QStringLiteral("保存しない(&N)"), QStringLiteral("キャンセル")},
+                           Save, Cancel)) {
+        case Save:
+            switch (DoSaveAs()) {
+            case TSaved::Saved:
+                return true;
+            case TSaved::Declined:
+                continue;
+            case TSaved::Cancelled:
+                return false;
+            }
+            return false;
+        case DontSave:
+            return true;
+        default:
+            return false;
+        }
     }
 }
 
@@ -223,8 +248,31 @@ void TForm1::DoOpen(const QString &FileName)
         if (!TableChanged() && !IsOtherExistingFile(FileName, TableFile))
             rows = DoRead(FileName);
     }
+    const bool utf8 = DoLooksLikeUtf8(rows);
     DoReplaceTable(std::move(rows), FileName);
     Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
+    if (utf8)
+        ShowMessage(QStringLiteral(
+            "このファイルは UTF-8 で書かれているようです。\n"
+            "表は Shift_JIS のファイルとして読むため、文字が化けて表示されます。\n"
+            "このまま保存しても、変更していないセルの内容は読み込んだときのまま保存されます。"));
+}
+
+// Text another program wrote as UTF-8 (with or without the mark it may start with)
+// decodes to nonsense as code page 932, though every byte is kept.
+bool TForm1::DoLooksLikeUtf8(const TRows &rows)
+{
+    if (!rows.isEmpty() && rows.first().first().startsWith("\xEF\xBB\xBF"))
+        return true;
+    bool beyondAscii = false;
+    for (const QByteArrayList &row : rows) {
+        for (const QByteArray &cell : row) {
+            if (!cell.isValidUtf8())
+                return false;
+            beyondAscii = beyondAscii || std::ranges::any_of(cell, [](char c) { return c & 0x80; });
+        }
+    }
+    return beyondAscii;
 }
 
 void TForm1::Exit1Click()

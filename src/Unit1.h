@@ -41,13 +41,15 @@ public:
 
 private:
     using TRows = QList<QByteArrayList>;
+    enum class TSaved { Saved, Cancelled, Declined };
 
     void DoCheckStorable(int ACol, const QByteArray &text);
-    bool DoSaveAs();
+    TSaved DoSaveAs();
     bool DoAskToReplace(const QString &FileName);
     bool DoAskToSaveChanges();
     TRows DoRead(const QString &FileName);
     void DoReplaceTable(TRows rows, const QString &FileName);
+    static bool DoLooksLikeUtf8(const TRows &rows);
     void DoKeepAsSaved(const QString &FileName);
     QByteArrayList TableCells() const;
     bool TableChanged() const;

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include <QStyle>
@@ -43,6 +45,19 @@ private:
     QTimer timer;
 };
 
+// The text a view draws for an item: what its delegate puts into the item's style option.
+QString shownText(const QAbstractItemView *view, const QModelIndex &item)
+{
+    struct Opened : QStyledItemDelegate
+    {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    QStyleOptionViewItem option;
+    if (const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(item)))
+        (delegate->*(&Opened::initStyleOption))(&option, item);
+    return option.text;
+}
+
 } // namespace
 
 class TestDialogs : public QObject
@@ -50,6 +65,7 @@ class TestDialogs : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
+    QTemporaryDir home;  // the user's home, with its Desktop and Documents
     QString oldCurrent;
 
     struct Opening
@@ -94,6 +110,25 @@ class TestDialogs : public QObject
         };
     }
 
+    // The folder the dialogs remember between runs, as the program keeps it; null forgets it.
+    static void rememberFolder(const QString &folder)
+    {
+        QSettings settings(QSettings::UserScope, QCoreApplication::applicationName(),
+                           QCoreApplication::applicationName());
+        if (folder.isNull())
+            settings.remove(QStringLiteral("FileDialogs/lastFolder"));
+        else
+            settings.setValue(QStringLiteral("FileDialogs/lastFolder"), folder);
+        settings.sync();
+    }
+
+    static QString documents()
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).absolutePath();
+    }
+
+    static void escape(QLineEdit *name) { QTest::keyClick(name, Qt::Key_Escape); }
+
     static void showAndActivate(TForm1 &form)
     {
         form.show();
@@ -115,15 +150,25 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
+        QVERIFY(home.isValid());
         for (const char *existing : {"t1.txt", "ten.txt"}) {
             QVERIFY(writeFile(dir.filePath(existing), {}));
         }
-        // The dialogs open in the current folder.
+#ifndef Q_OS_WIN
+        // A home of the test's own, so that the user's settings and folders stay out of it.
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+        QVERIFY(QDir(home.path()).mkdir("Desktop") && QDir(home.path()).mkdir("Documents"));
+#endif
+        // Relative names count from the current folder, which the dialogs never start in.
         oldCurrent = QDir::currentPath();
         QDir::setCurrent(dir.path());
     }
 
     void cleanupTestCase() { QDir::setCurrent(oldCurrent); }
+
+    // Names are typed into dialogs that start in the test's folder.
+    void init() { rememberFolder(dir.path()); }
 
     void laterOpeningsOfferTheLastNameSelected_data() { addRows(); }
 
@@ -223,6 +268,191 @@ private slots:
         QCOMPARE(opening.selected, "table.txt");
     }
 
+    // A new table is kept where the user keeps documents, never in the program's folder,
+    // which goes when the program is removed.
+    void dialogsStartInTheFolderUsedLast_data()
+    {
+        QTest::addColumn<QString>("remembered"); // the folder used last: "none", "folder", "program" or "gone"
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("inFolder");      // the dialog opens in that folder, or in ドキュメント
+        for (const bool save : {true, false}) {
+            const char *which = save ? "save" : "load";
+            QTest::addRow("%s, a new table: ドキュメント", which) << "none" << save << false;
+            QTest::addRow("%s, the folder used last", which) << "folder" << save << true;
+            QTest::addRow("%s, the program's folder: ドキュメント", which) << "program" << save << false;
+            QTest::addRow("%s, a folder gone since: ドキュメント", which) << "gone" << save << false;
+        }
+    }
+
+    void dialogsStartInTheFolderUsedLast()
+    {
+        QFETCH(QString, remembered);
+        QFETCH(bool, save);
+        QFETCH(bool, inFolder);
+        StrayModalCloser closer;
+        const QString folder = dir.filePath("used");
+        QVERIFY(QDir().mkpath(folder));
+        rememberFolder(remembered == "none"      ? QString()
+                       : remembered == "folder"  ? folder
+                       : remembered == "program" ? QCoreApplication::applicationDirPath()
+                                                 : dir.filePath("gone"));
+        TForm1 form;
+        showAndActivate(form);
+        Opening opening;
+        run(save ? form.S1 : form.L1, escape, &opening);
+        QCOMPARE(opening.folder, inFolder ? folder : documents());
+        QCOMPARE(opening.offered, QString());
+    }
+
+#ifndef Q_OS_WIN
+    void dialogsStartAtHomeWithoutDocuments()
+    {
+        StrayModalCloser closer;
+        rememberFolder({});
+        QVERIFY(QDir(home.path()).rename("Documents", "Documents.away"));
+        const auto restore = qScopeGuard([&] { QDir(home.path()).rename("Documents.away", "Documents"); });
+        TForm1 form;
+        showAndActivate(form);
+        Opening opening;
+        run(form.S1, escape, &opening);
+        QCOMPARE(opening.folder, QDir::homePath());
+    }
+#endif
+
+    // The next run's dialogs, save and load alike, open where either was used last.
+    void folderUsedLastOutlivesTheRun_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved there") << true;
+        QTest::newRow("loaded from there") << false;
+    }
+
+    void folderUsedLastOutlivesTheRun()
+    {
+        QFETCH(bool, save);
+        StrayModalCloser closer;
+        rememberFolder({});
+        const QString folder = dir.filePath("kept");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFile(folder + "/table.txt", "a,b,c,d,e,f,g\r\n"));
+        {
+            TForm1 form;
+            showAndActivate(form);
+            Questions replace({"はい"});
+            run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
+                name->setText(folder + "/table.txt");
+                QTest::keyClick(name, Qt::Key_Return);
+            });
+        }
+        TForm1 next;
+        showAndActivate(next);
+        for (TMenuItem *item : {next.S1, next.L1}) {
+            Opening opening;
+            run(item, escape, &opening);
+            QCOMPARE(opening.folder, folder);
+        }
+    }
+
+    void dialogsListTextFilesOrAllFiles_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("load") << false;
+    }
+
+    void dialogsListTextFilesOrAllFiles()
+    {
+        QFETCH(bool, save);
+        StrayModalCloser closer;
+        TForm1 form;
+        showAndActivate(form);
+        QStringList filters;
+        QString selected;
+        run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
+            const auto *dialog = static_cast<QFileDialog *>(name->window());
+            filters = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            escape(name);
+        });
+        QCOMPARE(filters, QStringList({"テキスト文書 (*.txt)", "すべてのファイル (*)"}));
+        QCOMPARE(selected, filters.first());
+    }
+
+    // As in Windows' own dialogs: a name saved without an extension gets ".txt", and a name
+    // typed for loading that does not exist finds the text file of that name.
+    void namesTypedWithoutAnExtension_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("save, no extension: .txt added") << true << "sales" << "sales.txt";
+        QTest::newRow("save, an extension: kept") << true << "sales.csv" << "sales.csv";
+        QTest::newRow("save, the name of a file without an extension: that file") << true << "plain" << "plain";
+        QTest::newRow("load, no extension: the .txt file") << false << "ten" << "ten.txt";
+        QTest::newRow("load, a file without an extension: that file") << false << "plain" << "plain";
+        QTest::newRow("load, an extension: as typed") << false << "t1.txt" << "t1.txt";
+    }
+
+    void namesTypedWithoutAnExtension()
+    {
+        QFETCH(bool, save);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        StrayModalCloser closer;
+        QVERIFY(writeFile(dir.filePath("plain"), "plain\r\n"));
+        if (chosen != "plain")
+            QFile::remove(dir.filePath(chosen));
+        if (!save)
+            QVERIFY(writeFile(dir.filePath(chosen), "chosen,b,c,d,e,f,g\r\n"));
+        TForm1 form;
+        showAndActivate(form);
+        Questions replace({"はい"});
+        run(save ? form.S1 : form.L1, typeAndEnter(typed, false));
+        QCOMPARE(QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(), chosen);
+        if (save)
+            QVERIFY(QFileInfo::exists(dir.filePath(chosen)));
+        else
+            QCOMPARE(form.hyou->cell(1, 1), QByteArray("chosen"));
+    }
+
+    // Sizes in whole kilobytes rounded up, and the places a seller keeps files, as Windows shows them.
+    void sizesAndPlacesAsWindowsShowsThem()
+    {
+        StrayModalCloser closer;
+        const QString folder = dir.filePath("sizes");
+        QVERIFY(QDir().mkpath(folder));
+        const QList<std::pair<QString, qsizetype>> files = {
+            { "empty.txt", 0 }, { "one.txt", 1 }, { "full.txt", 1024 }, { "big.txt", 1'048'577 } };
+        for (const auto &[name, size] : files)
+            QVERIFY(writeFile(folder + '/' + name, QByteArray(size, 'x')));
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        rememberFolder(folder);
+        TForm1 form;
+        showAndActivate(form);
+        QMap<QString, QString> sizes;
+        QStringList places;
+        run(form.L1, [&](QLineEdit *name) {
+            auto *list = name->window()->findChild<QTreeView *>(QStringLiteral("treeView"));
+            auto *side = name->window()->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+            QVERIFY(list && side);
+            QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()), files.size(), 3000);
+            for (int row = 0; row < files.size(); ++row) {
+                const QModelIndex item = list->model()->index(row, 1, list->rootIndex());
+                sizes[list->model()->index(row, 0, list->rootIndex()).data().toString()] = shownText(list, item);
+            }
+            for (int row = 0; row < side->model()->rowCount(); ++row)
+                places << side->model()->index(row, 0).data().toString();
+            escape(name);
+        });
+        QCOMPARE(sizes.value("empty.txt"), "0 KB");
+        QCOMPARE(sizes.value("one.txt"), "1 KB");
+        QCOMPARE(sizes.value("full.txt"), "1 KB");
+        QCOMPARE(sizes.value("big.txt"), "1,025 KB");
+        QVERIFY2(places.contains("デスクトップ") && places.contains("ドキュメント"), qPrintable(places.join(u'|')));
+    }
+
     // After a load, saving back to the file is Ctrl+S and Enter, with no question.
     void saveAfterALoadGoesBackToTheLoadedFile()
     {
@@ -265,7 +495,7 @@ private slots:
         QFETCH(bool, save);
         const QString table = dir.filePath(QStringLiteral("売上 2026年12月.txt"));
         QVERIFY(writeFile(table, QByteArray(235'000, 'x')));
-        // Sizes and type names as a Japanese system words them: "229.49 KiB", "平文テキストドキュメント".
+        // Type names as a Japanese system words them: "平文テキストドキュメント".
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
         const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
@@ -277,7 +507,7 @@ private slots:
         (save ? static_cast<TFileDialog *>(form.DSave) : form.DLoad)->setFileName(table);
         showAndActivate(form);
         QStringList cut;
-        run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
+        const auto look = [&](QLineEdit *name) {
             auto *files = name->window()->findChild<QTreeView *>(QStringLiteral("treeView"));
             QVERIFY(files);
             // The texts the item delegate would elide, as "column: text".
@@ -288,8 +518,9 @@ private slots:
                 for (int row = 0; row < files->model()->rowCount(folder); ++row) {
                     for (int column = 1; column < files->header()->count(); ++column) {
                         const QModelIndex item = files->model()->index(row, column, folder);
-                        const QString text = item.data().toString();
-                        if (files->fontMetrics().horizontalAdvance(text) > files->visualRect(item).width() - margin)
+                        const QString text = shownText(files, item);
+                        if (files->fontMetrics().horizontalAdvance(text) > files->visualRect(item).width() - margin
+                            || files->visualRect(item).right() >= files->viewport()->width())
                             texts << QString::number(column) + QStringLiteral(": ") + text;
                     }
                 }
@@ -298,8 +529,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(files->model()->rowCount(files->rootIndex()) >= 2, 3000);
             QTRY_VERIFY_WITH_TIMEOUT((cut = cutTexts()).isEmpty(), 3000);
             QTest::keyClick(name, Qt::Key_Escape);
-        });
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        };
+        // Qt keeps the widths of the last opening: every later one fits, and shows, its columns too.
+        for (int opening = 1; opening <= 3; ++opening) {
+            run(save ? form.S1 : form.L1, look);
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("opening %1: ").arg(opening) + cut.join(QStringLiteral(", "))));
+        }
     }
 
     // The error box of a failed load belongs to the main window: over it, with its icon.

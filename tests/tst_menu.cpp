@@ -9,6 +9,9 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextLayout>
 #include <QLineEdit>
 #include <QDir>
 #include <QMessageBox>
@@ -325,6 +328,11 @@ private slots:
                 << command << "changed" << save << "cancel" << false << false;
             row("changed, 保存 but the save fails: the error, and stays")
                 << command << "changed" << QStringList {"保存", "Enter"} << "no folder/saved.txt" << false << false;
+            // A command the user waited for is not dropped by a declined replace.
+            row("changed, 保存 over another file, いいえ: asked again, then 保存しない: goes on")
+                << command << "changed" << QStringList {"保存", "いいえ", "保存しない"} << "other.txt" << true << false;
+            row("changed, 保存 over another file, Enter: asked again, then キャンセル: stays")
+                << command << "changed" << QStringList {"保存", "Enter", "キャンセル"} << "other.txt" << false << false;
         }
         QTest::newRow("exit, only typed into the entry box: nothing asked")
             << QString("exit") << QString("typed") << none << QString() << true << false;
@@ -349,6 +357,7 @@ private slots:
         QTemporaryDir dir;
         const QString loadPath = dir.filePath("load.txt");
         QVERIFY(writeFile(loadPath, "loaded,b,c,d,e,f,g\r\n"));
+        QVERIFY(writeFile(dir.filePath("other.txt"), "other\r\n"));
         TForm1 form;
         showAndActivate(form);
         const auto store = [&](const QByteArray &text) {
@@ -391,8 +400,13 @@ private slots:
         if (!answers.isEmpty())
             verifyQuestion(questions.asked[0], "表の変更が保存されていません", {"保存(&S)", "保存しない(&N)", "キャンセル"},
                            "保存(&S)", "キャンセル");
-        if (answers.size() > 1)
+        if (saveAs == "other.txt") {
+            verifyQuestion(questions.asked[1], "置き換えますか", {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", "いいえ(&N)");
+            QCOMPARE(questions.asked[2].text, questions.asked[0].text);
+            QCOMPARE(readFile(savePath), QByteArray("other\r\n"));
+        } else if (answers.size() > 1) {
             QCOMPARE(questions.asked[1].icon, QMessageBox::Critical);
+        }
         QCOMPARE(saveDialog.has_value() && saveDialog->answered(), !saveAs.isEmpty());
         QCOMPARE(readFile(savePath).startsWith("unsaved,"), saved);
         if (command != "load") {
@@ -452,10 +466,109 @@ private slots:
         QCOMPARE(questions.asked.size(), answers.size());
         if (!answers.isEmpty())
             verifyQuestion(questions.asked[0], QDir::toNativeSeparators(path), {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", "いいえ(&N)");
-        if (replaced)
+        if (replaced) {
             QVERIFY(readFile(path).startsWith("new,"));
+            return;
+        }
+        QCOMPARE(readFile(path), previous);
+        // The next save offers what it offered before: the table's own file, not the one declined.
+        FileDialogAnswer again({});
+        form.S1->trigger();
+        QVERIFY(again.answered());
+        if (own.isEmpty())
+            QVERIFY2(!again.offered.endsWith(target), qPrintable(again.offered));
         else
-            QCOMPARE(readFile(path), previous);
+            QCOMPARE(QFileInfo(again.offered).fileName(), QStringLiteral("own.txt"));
+    }
+
+    // A question's own sentence stands on a line of its own, however long the file's name: the
+    // box breaks lines between sentences, not inside a word ("置き換えます" / "か？").
+    void questionsBreakBetweenSentences_data()
+    {
+        QTest::addColumn<QString>("command"); // "save" over another file, or "exit" with changes
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("replace, short name") << "save" << "other.txt" << "置き換えますか？";
+        QTest::newRow("replace, long name") << "save" << QString(40, u'売') + ".txt" << "置き換えますか？";
+        QTest::newRow("unsaved changes") << "exit" << QString() << "保存しますか？";
+    }
+
+    void questionsBreakBetweenSentences()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, sentence);
+        QTemporaryDir dir;
+        TForm1 form;
+        showAndActivate(form);
+        form.hyou->setCell(1, 1, "changed");
+        QStringList lines;
+        ModalAnswer<QMessageBox> box([&](QMessageBox *shown) {
+            auto *label = shown->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            // The lines as the label breaks them, paragraph by paragraph.
+            for (const QString &paragraph : label->text().split(u'\n')) {
+                QTextLayout layout(paragraph, label->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(label->contentsRect().width());
+                    lines << paragraph.mid(line.textStart(), line.textLength());
+                }
+                layout.endLayout();
+            }
+            shown->reject();
+        });
+        if (command == "save") {
+            const QString path = dir.filePath(name);
+            QVERIFY(writeFile(path, "other\r\n"));
+            FileDialogAnswer saveDialog(path);
+            form.S1->trigger();
+        } else {
+            menuItem(form, "ファイル", "終了")->trigger();
+        }
+        QVERIFY(box.answered());
+        QVERIFY2(lines.contains(sentence), qPrintable(lines.join(u'|')));
+    }
+
+    // A file another program wrote in UTF-8 loads byte for byte, and the user is told once why it
+    // reads garbled.
+    void utf8FileIsLoadedAndExplained_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("UTF-8 Japanese") << QByteArray("腕時計,１２００円,,,,,\r\n本,300,,,,,\r\n") << true;
+        QTest::newRow("UTF-8 byte order mark, ASCII after it") << QByteArray("\xEF\xBB\xBFwatch,1200\r\n") << true;
+        QTest::newRow("Shift_JIS") << QByteArray("\x98\x72\x8E\x9E\x8C\x76,1200\r\n") << false;
+        QTest::newRow("ASCII only") << QByteArray("watch,1200,a,b,c,d,e\r\n") << false;
+        QTest::newRow("Shift_JIS that is not UTF-8 in a later row")
+                << QByteArray("\xE8\x85\x95,1\r\n\x82\xA0,2\r\n") << false;
+    }
+
+    void utf8FileIsLoadedAndExplained()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, told);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("table.txt");
+        QVERIFY(writeFile(path, content));
+        TForm1 form;
+        showAndActivate(form);
+        Questions boxes({});
+        form.DoOpen(path);
+        QCOMPARE(boxes.asked.size(), told ? 1 : 0);
+        if (told) {
+            QCOMPARE(boxes.asked[0].icon, QMessageBox::NoIcon);
+            QVERIFY2(boxes.asked[0].text.startsWith("このファイルは UTF-8 で書かれているようです。"),
+                     qPrintable(boxes.asked[0].text));
+            QVERIFY(boxes.asked[0].text.contains("文字が化けて"));
+        }
+        // Saved unchanged, every byte is as it was.
+        form.DoSave(dir.filePath("saved.txt"));
+        QCOMPARE(readFile(dir.filePath("saved.txt")).split(',').first(), content.split(',').first());
+        QCOMPARE(boxes.asked.size(), told ? 1 : 0);
     }
 
     void versionBox()

@@ -253,6 +253,13 @@ private slots:
         QCOMPARE(form->size(), size);
         QCOMPARE(form->minimumSize(), size);
         QCOMPARE(form->maximumSize(), size);
+        // A window of one size offers no maximize button; minimize and close stay.
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(flags.testFlag(Qt::WindowTitleHint));
 
         const QAbstractItemModel *model = form->hyou->model();
         QStringList top, left;
@@ -532,6 +539,12 @@ private slots:
         QTest::newRow("comma in the first column")
             << "a5" << QByteArray("a5") << "click a5; key Return; type 1,2; key Return" << QByteArray("a5")
             << "カンマ" << "Edit" << "1,2";
+        QTest::newRow("comma in a price")
+            << "b5" << QByteArray("b5") << u"click b5; key Return; ime ¥1,200; key Return"_qs << QByteArray("b5")
+            << u"「¥1200」のように、カンマを付けずに"_qs << "Edit" << u"¥1,200"_qs;
+        QTest::newRow("commas in a price")
+            << "b5" << QByteArray("b5") << "click b5; key Return; type 1,234,567; key Return" << QByteArray("b5")
+            << u"「1234567」のように"_qs << "Edit" << "1,234,567";
         QTest::newRow("comma in the sixth column")
             << "f5" << QByteArray("f5") << "click f5; key Return; type 1,2; key Return" << QByteArray("f5")
             << "カンマ" << "Edit" << "1,2";
@@ -540,9 +553,9 @@ private slots:
         QTest::newRow("0x1A") << "d5" << QByteArray("d5") << "click d5; key Return; paste a\x1a; key Return"
                               << QByteArray("d5") << "0x1A" << "Edit" << "a\x1a";
         QTest::newRow("emoji") << "d5" << QByteArray("d5") << u"click d5; key Return; ime a\U0001F600; key Return"_qs
-                               << QByteArray("d5") << "U+1F600" << "Edit" << u"a\U0001F600"_qs;
+                               << QByteArray("d5") << u"|「\U0001F600」は保存できない文字です。"_qs << "Edit" << u"a\U0001F600"_qs;
         QTest::newRow("Hangul") << "d5" << QByteArray("d5") << u"click d5; key Return; ime 한; key Return"_qs
-                                << QByteArray("d5") << "U+D55C" << "Edit" << u"한"_qs;
+                                << QByteArray("d5") << u"|「한」は保存できない文字です。"_qs << "Edit" << u"한"_qs;
         QTest::newRow("refused through the button")
             << "a5" << QByteArray("a5") << "click a5; key Tab; type 1,2; click button" << QByteArray("a5") << "カンマ"
             << "button" << "1,2";

@@ -17,7 +17,10 @@ enum class FileProblem {
     Busy,            // another program holds the file
     NameTooLong,
     InvalidName,
-    ReadOnly,
+    ReservedName,    // a device's name on Windows (NUL, COM1, ...), with or without an extension
+    TrailingSpaceOrDot,  // a name Windows would cut at its end
+    ReadOnly,        // the file system
+    ReadOnlyFile,    // the file itself may not be written
     TooManyLinks,    // symbolic links in a chain
     TooManyHardLinks,
     FileTooLarge,

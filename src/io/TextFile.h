@@ -76,6 +76,11 @@ private:
         Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
         BusyReading,     // another program holds the file
         BusySaving,
+        FolderReading,   // the name is a folder's
+        FolderSaving,
+        ReadOnlyFile,
+        ReadOnlyFolder,  // the folder refused the new file
+        BadName,         // a name the system cannot hold
     };
     struct Message;
     static const Message Messages[];

@@ -5,16 +5,18 @@
 #include "io/Exceptions.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <iterator>
 
 // What each failure says and which texts fill its places: the file's name, then the reason
-// the system gave, then the place (the folder that refused a new file, or the copy that holds
-// the old contents).
+// the system gave or the place, then the place (the folder that refused a new file, or the
+// copy that holds the old contents). A sentence a reader takes in at once stands on its own
+// line, so that a message box breaks lines between sentences, not inside words.
 struct TextFile::Message
 {
-    enum Takes { Name, NameReason, NameReasonPlace };
+    enum Takes { Name, NameReason, NamePlace, NameReasonPlace };
 
     Failure failure;
     Takes takes;
@@ -24,7 +26,7 @@ struct TextFile::Message
 const TextFile::Message TextFile::Messages[] = {
     { Failure::Open, Message::NameReason, u"ファイル \"%1\" を開けません: %2" },
     { Failure::Create, Message::NameReason, u"ファイル \"%1\" を作成できません: %2" },
-    { Failure::CreateInFolder, Message::NameReasonPlace, u"フォルダ \"%3\" にファイル \"%1\" を作成できません: %2" },
+    { Failure::CreateInFolder, Message::NameReasonPlace, u"フォルダー \"%3\" にファイル \"%1\" を作成できません: %2" },
     { Failure::Write, Message::NameReason, u"ファイル \"%1\" に書き込めません: %2" },
     { Failure::EmptyInPlace, Message::NameReason, u"ファイル \"%1\" を書き換えられません: %2\n\n元の内容はそのままです。" },
     { Failure::KeepCopy, Message::NameReason,
@@ -47,14 +49,39 @@ const TextFile::Message TextFile::Messages[] = {
     { Failure::BusySaving, Message::Name,
       u"ファイル \"%1\" は別のプログラムが開いているため保存できません。"
       u"そのプログラムでファイルを閉じてから、もう一度保存してください。元のファイルはそのままです。" },
+    { Failure::FolderReading, Message::Name, u"\"%1\" はフォルダーです。\n読み込むには、表のファイルを選んでください。" },
+    { Failure::FolderSaving, Message::Name,
+      u"\"%1\" はフォルダーです。\n保存するには、ファイルの名前を付けてください。" },
+    { Failure::ReadOnlyFile, Message::Name,
+      u"ファイル \"%1\" は読み取り専用のため、保存できません。\n元のファイルはそのままです。\n"
+      u"別の名前で保存するか、ファイルの読み取り専用を解除してから、もう一度保存してください。" },
+    { Failure::ReadOnlyFolder, Message::NamePlace,
+      u"フォルダー \"%2\" は読み取り専用 (書き込みが許可されていません) のため、ファイル \"%1\" を保存できません。\n"
+      u"別のフォルダーに保存してください。" },
+    { Failure::BadName, Message::NameReason,
+      u"ファイル \"%1\" は保存できません。\n%2。\n別の名前を付けて保存してください。" },
 };
 
 // Some problems tell the user more than the step that met them.
 TextFile::Failure TextFile::meant(Failure failure, FileProblem problem)
 {
-    if (problem == FileProblem::Busy)
-        return failure == Failure::Open || failure == Failure::Read ? Failure::BusyReading : Failure::BusySaving;
-    return failure;
+    const bool reading = failure == Failure::Open || failure == Failure::Read;
+    switch (problem) {
+    case FileProblem::Busy:
+        return reading ? Failure::BusyReading : Failure::BusySaving;
+    case FileProblem::IsFolder:
+        return reading ? Failure::FolderReading : Failure::FolderSaving;
+    case FileProblem::ReadOnlyFile:
+        return Failure::ReadOnlyFile;
+    case FileProblem::AccessDenied:
+    case FileProblem::ReadOnly:
+        return failure == Failure::CreateInFolder ? Failure::ReadOnlyFolder : failure;
+    case FileProblem::ReservedName:
+    case FileProblem::TrailingSpaceOrDot:
+        return Failure::BadName;
+    default:
+        return failure;
+    }
 }
 
 [[noreturn]] void TextFile::fail(Failure failure, FileError error, const QString &place)
@@ -72,6 +99,9 @@ TextFile::Failure TextFile::meant(Failure failure, FileProblem problem)
         break;
     case Message::NameReason:
         text = format.arg(shownName(), errorText(error));
+        break;
+    case Message::NamePlace:
+        text = format.arg(shownName(), QDir::toNativeSeparators(place));
         break;
     case Message::NameReasonPlace:
         text = format.arg(shownName(), errorText(error), QDir::toNativeSeparators(place));
@@ -109,7 +139,7 @@ QString TextFile::errorText(FileError error) const
 {
     switch (error.problem) {
     case FileProblem::NotFound:
-        return QStringLiteral("ファイルまたはフォルダが見つかりません");
+        return QStringLiteral("ファイルまたはフォルダーが見つかりません");
     case FileProblem::AccessDenied:
         return QStringLiteral("アクセスが拒否されました");
     case FileProblem::Exists:
@@ -117,17 +147,25 @@ QString TextFile::errorText(FileError error) const
     case FileProblem::NoSpace:
         return QStringLiteral("ディスクに空きがありません");
     case FileProblem::IsFolder:
-        return QStringLiteral("フォルダです");
+        return QStringLiteral("フォルダーです");
     case FileProblem::NotFolder:
-        return QStringLiteral("フォルダではありません");
+        return QStringLiteral("フォルダーではありません");
     case FileProblem::Busy:
         return QStringLiteral("別のプログラムが使用中です");
     case FileProblem::NameTooLong:
         return QStringLiteral("ファイル名が長すぎます");
     case FileProblem::InvalidName:
         return QStringLiteral("ファイル名に使えない文字があります");
+    case FileProblem::ReservedName:
+        return QStringLiteral("「%1」は Windows が装置に使う名前のため、ファイル名にできません"
+                              " (CON、PRN、AUX、NUL、COM1～COM9、LPT1～LPT9 は、拡張子を付けても使えません)")
+                .arg(QFileInfo(fileName).fileName().section(u'.', 0, 0));
+    case FileProblem::TrailingSpaceOrDot:
+        return QStringLiteral("Windows では、ファイル名の最後に空白やピリオド (.) を付けられません");
     case FileProblem::ReadOnly:
         return QStringLiteral("読み取り専用のファイルシステムです");
+    case FileProblem::ReadOnlyFile:
+        return QStringLiteral("読み取り専用のファイルです");
     case FileProblem::TooManyLinks:
         return QStringLiteral("シンボリックリンクが多すぎます");
     case FileProblem::TooManyHardLinks:

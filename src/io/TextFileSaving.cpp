@@ -67,8 +67,12 @@ void TextFile::openForWriting()
         return;
     }
     if (target.exists) {
-        if (const FileError error = system->openExisting())
+        if (FileError error = system->openExisting()) {
+            // The system keeps the user from writing this very file.
+            if (error.problem == FileProblem::AccessDenied)
+                error.problem = FileProblem::ReadOnlyFile;
             fail(Failure::Create, error);
+        }
     }
     if (writesInPlace(target))
         startInPlace();

@@ -95,7 +95,9 @@ const Tables &tables()
     } else {
         shown = QChar(unit);
     }
-    throw EConvertError(QStringLiteral(u"文字 \"%1\" (U+%2) は Shift_JIS (コードページ 932) に変換できません")
+    throw EConvertError(QStringLiteral(u"「%1」は保存できない文字です。\n別の文字に置き換えてください。\n"
+                                       u"（表ファイルは Shift_JIS で保存するため、絵文字や一部の外国語の文字は入りません。"
+                                       u"この文字は U+%2 です。）")
                                 .arg(shown, QString::number(quint32(code), 16).toUpper().rightJustified(4, u'0')));
 }
 

@@ -1,19 +1,111 @@
 #include "widgets/FileDialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
 
+const QString TextFiles = QStringLiteral("テキスト文書 (*.txt)");
+// Not "*.*": Qt would hide names without a dot, and put ".*" on the name being saved.
+const QString AllFiles = QStringLiteral("すべてのファイル (*)");
+const QString LastFolderKey = QStringLiteral("FileDialogs/lastFolder");
+
+// The program's own settings: the registry on Windows, a file under ~/.config on Linux.
+QSettings &settings()
+{
+    static QSettings store(QSettings::UserScope, QCoreApplication::applicationName(),
+                           QCoreApplication::applicationName());
+    return store;
+}
+
+// The program's folder goes with the program when it is removed, tables and all.
+bool isProgramFolder(const QString &folder)
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    const QString candidate = QDir(folder).canonicalPath();
+    return candidate == program || candidate.startsWith(program + u'/');
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+// Where a dialog with no name to offer opens: the folder used last, in this run or an earlier one.
+QString startFolder()
+{
+    const QString last = settings().value(LastFolderKey).toString();
+    return !last.isEmpty() && QFileInfo(last).isDir() && !isProgramFolder(last) ? last : documentsFolder();
+}
+
+// Sizes as Windows' file lists give them: whole kilobytes, rounded up.
+class FileSizes : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *files = qobject_cast<const QFileSystemModel *>(index.model());
+        if (files && !files->isDir(index))
+            option->text = option->locale.toString((files->size(index) + 1023) / 1024) + QStringLiteral(" KB");
+    }
+};
+
+// The places on the side, under the names Windows gives them. Qt names a folder after its path,
+// and names it again whenever the folder changes.
+void namePlaces(QFileDialog &dialog)
+{
+    const QList<std::pair<QUrl, QString>> places = {
+        { QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)),
+          QStringLiteral("デスクトップ") },
+        { QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+          QStringLiteral("ドキュメント") },
+        { QUrl::fromLocalFile(QDir::homePath()), QString() },
+    };
+    QList<QUrl> urls = { QUrl(QStringLiteral("file:")) };
+    for (const auto &[url, name] : places) {
+        if (QFileInfo(url.toLocalFile()).isDir() && !urls.contains(url))
+            urls.append(url);
+    }
+    dialog.setSidebarUrls(urls);
+    auto *list = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
+    auto *model = list ? qobject_cast<QStandardItemModel *>(list->model()) : nullptr;
+    if (!model)
+        return;
+    // The role under which the side list keeps each place's address.
+    constexpr int UrlRole = Qt::UserRole + 1;
+    const auto rename = [model, places] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QStandardItem *item = model->item(row);
+            for (const auto &[url, name] : places) {
+                if (!name.isEmpty() && item->data(UrlRole).toUrl() == url && item->text() != name)
+                    item->setText(name);
+            }
+        }
+    };
+    rename();
+    QObject::connect(model, &QStandardItemModel::dataChanged, list, rename);
+}
+
 // Qt sizes the dialog's columns for short English texts, so Japanese ones are cut
 // ("平…ト", "コンピ…"). Once a folder is read, the places on the left and the columns
-// after the name fit what they show, and the dialog grows by what that takes, as
-// far as the screen allows.
+// after the name fit what they show, and the dialog grows until every column shows,
+// as far as the screen allows.
 void fitColumns(QFileDialog &dialog)
 {
     auto *places = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
@@ -34,15 +126,22 @@ void fitColumns(QFileDialog &dialog)
     QHeaderView *header = tree->header();
     for (int column = 1; column < header->count(); ++column) {
         const int width = std::max(files->sizeHintForColumn(column), header->sectionSizeHint(column));
-        if (width > header->sectionSize(column)) {
-            growth += width - header->sectionSize(column);
+        if (width > header->sectionSize(column))
             header->resizeSection(column, width);
-        }
     }
+    // Qt gives a later dialog the widths of the last one, but not its size: columns past the
+    // list's edge are as cut as narrow ones.
+    growth += std::max(0, header->length() - tree->viewport()->width());
     const QRect screen = dialog.screen()->availableGeometry();
-    const int width = std::min(dialog.width() + growth, screen.width());
-    if (width > dialog.width())
-        dialog.setGeometry(QRect(dialog.x(), dialog.y(), width, dialog.height()) & screen);
+    QRect grown = dialog.geometry();
+    const int width = std::min(grown.width() + growth, screen.width());
+    if (width <= grown.width())
+        return;
+    // Wider about its middle, as it opened centred, and kept on the screen.
+    grown.adjust(-(width - grown.width()) / 2, 0, 0, 0);
+    grown.setWidth(width);
+    grown.moveLeft(std::clamp(grown.left(), screen.left(), screen.right() + 1 - width));
+    dialog.setGeometry(grown);
 }
 
 } // namespace
@@ -51,7 +150,7 @@ TFileDialog::TFileDialog(QFileDialog::AcceptMode mode, QWidget *form) : QObject(
 
 void TFileDialog::setFileName(const QString &name)
 {
-    fileName = QFileInfo(name).absoluteFilePath();
+    fileName = name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
 }
 
 bool TFileDialog::Execute()
@@ -64,12 +163,27 @@ bool TFileDialog::Execute()
     dialog.setFileMode(QFileDialog::AnyFile);
     // Qt's own dialog behaves the same on every desktop and in tests.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters({TextFiles, AllFiles});
+    namePlaces(dialog);
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
-    QObject::connect(dialog.findChild<QFileSystemModel *>(), &QFileSystemModel::directoryLoaded, &dialog,
-                     [&dialog] { fitColumns(dialog); });
+    else
+        dialog.setDirectory(startFolder());
+    if (auto *files = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
+        files->setItemDelegateForColumn(1, new FileSizes(files));
+    if (auto *model = dialog.findChild<QFileSystemModel *>())
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { fitColumns(dialog); });
     if (dialog.exec() != QDialog::Accepted)
         return false;
     fileName = dialog.selectedFiles().value(0);
+    // As in Windows' own dialogs, a name typed without an extension is the text file of that
+    // name; one that names an existing file (a device, say) stays as it is.
+    const QString withSuffix = fileName + QStringLiteral(".txt");
+    if (!QFileInfo::exists(fileName) && !QFileInfo(fileName).fileName().contains(u'.')
+        && (mode == QFileDialog::AcceptSave || QFileInfo::exists(withSuffix)))
+        fileName = withSuffix;
+    settings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());
+    // Written at once: a run that ends unexpectedly still remembers it.
+    settings().sync();
     return true;
 }

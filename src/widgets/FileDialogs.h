@@ -5,7 +5,9 @@
 
 // A file dialog: each Execute opens it in the folder of the name chosen last time
 // (or given by setFileName since), offering that name fully selected so that
-// typing replaces it; it lists all files and adds no extension.
+// typing replaces it. With no name to offer it opens in the folder either dialog
+// used last, in this run or an earlier one, or else in the user's documents;
+// never in the program's own folder. It lists text files, or all files.
 class TFileDialog : public QObject
 {
 public:
@@ -24,14 +26,16 @@ private:
     QString fileName;
 };
 
-// Accepts a name that does not exist: opening it then fails with a message.
+// Accepts a name that does not exist: opening it then fails with a message. A
+// name typed without an extension that does not exist finds the file with ".txt".
 class TOpenDialog : public TFileDialog
 {
 public:
     explicit TOpenDialog(QWidget *form) : TFileDialog(QFileDialog::AcceptOpen, form) { }
 };
 
-// Replaces an existing file without asking.
+// Replaces an existing file without asking; a name typed without an extension gets
+// ".txt" unless a file has that very name.
 class TSaveDialog : public TFileDialog
 {
 public:

@@ -14,6 +14,9 @@
 
 TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
 {
+    // A window of one size has nothing to maximize to; minimize and close stay.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(props.caption);
     QIcon icon;
     for (const QFileInfo &file : QDir(props.icon).entryInfoList(QDir::Files))

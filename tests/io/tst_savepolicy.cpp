@@ -153,22 +153,44 @@ private slots:
         const QString full = QStringLiteral("ディスクに空きがありません");
         const QString denied = QStringLiteral("アクセスが拒否されました");
 
+        const QString readOnlyFile = ShownFile + " は読み取り専用のため、保存できません。\n元のファイルはそのままです。\n"
+                "別の名前で保存するか、ファイルの読み取り専用を解除してから、もう一度保存してください。";
         QTest::newRow("name not reachable") << replaced << "examine" << FileProblem::NotFound
-                                            << ShownFile + " を作成できません: ファイルまたはフォルダが見つかりません"
+                                            << ShownFile + " を作成できません: ファイルまたはフォルダーが見つかりません"
                                             << QByteArray("old") << false;
-        QTest::newRow("file not writable") << replaced << "openExisting" << FileProblem::AccessDenied
-                                           << ShownFile + " を作成できません: " + denied << QByteArray("old") << false;
+        QTest::newRow("file not writable") << replaced << "openExisting" << FileProblem::AccessDenied << readOnlyFile
+                                           << QByteArray("old") << false;
+        QTest::newRow("file read-only, as the system finds it")
+                << replaced << "examine" << FileProblem::ReadOnlyFile << readOnlyFile << QByteArray("old") << false;
+        QTest::newRow("name of a folder") << replaced << "examine" << FileProblem::IsFolder
+                                          << "\"" + QDir::toNativeSeparators(FileName)
+                                                     + "\" はフォルダーです。\n保存するには、ファイルの名前を付けてください。"
+                                          << QByteArray("old") << false;
+        QTest::newRow("name of a device on Windows")
+                << target(false) << "examine" << FileProblem::ReservedName
+                << ShownFile + " は保存できません。\n「sales」は Windows が装置に使う名前のため、ファイル名にできません"
+                               " (CON、PRN、AUX、NUL、COM1～COM9、LPT1～LPT9 は、拡張子を付けても使えません)。\n"
+                               "別の名前を付けて保存してください。"
+                << QByteArray() << false;
+        QTest::newRow("name ending in a dot or a space")
+                << target(false) << "examine" << FileProblem::TrailingSpaceOrDot
+                << ShownFile + " は保存できません。\nWindows では、ファイル名の最後に空白やピリオド (.) を付けられません。\n"
+                               "別の名前を付けて保存してください。"
+                << QByteArray() << false;
         QTest::newRow("file held by another program")
                 << replaced << "openExisting" << FileProblem::Busy
                 << ShownFile + " は別のプログラムが開いているため保存できません。"
                    "そのプログラムでファイルを閉じてから、もう一度保存してください。元のファイルはそのままです。"
                 << QByteArray("old") << false;
         QTest::newRow("no room for a new file") << target(false) << "createUnnamed" << FileProblem::NoSpace
-                                                << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + full
+                                                << "フォルダー \"folder\" に" + ShownFile + " を作成できません: " + full
                                                 << QByteArray() << false;
+        const QString readOnlyFolder = "フォルダー \"folder\" は読み取り専用 (書き込みが許可されていません) のため、"
+                + ShownFile + " を保存できません。\n別のフォルダーに保存してください。";
         QTest::newRow("folder refusing a new file for a new name")
-                << target(false) << "createUnnamed" << FileProblem::AccessDenied
-                << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + denied << QByteArray() << false;
+                << target(false) << "createUnnamed" << FileProblem::AccessDenied << readOnlyFolder << QByteArray() << false;
+        QTest::newRow("read-only file system refusing a new file")
+                << target(false) << "createUnnamed" << FileProblem::ReadOnly << readOnlyFolder << QByteArray() << false;
         QTest::newRow("writing the new file") << replaced << "write" << FileProblem::NoSpace << unwritable + full
                                               << QByteArray("old") << false;
         QTest::newRow("syncing the new file") << replaced << "sync" << FileProblem::IOError
@@ -297,7 +319,7 @@ private slots:
         QTest::newRow("named at once, free") << false << 0 << QString();
         QTest::newRow("named at once, 99 taken") << false << 99 << QString();
         QTest::newRow("named at once, every name taken")
-                << false << 100 << "フォルダ \"folder\" に" + ShownFile + " を作成できません: " + taken;
+                << false << 100 << "フォルダー \"folder\" に" + ShownFile + " を作成できません: " + taken;
         QTest::newRow("named once complete, 99 taken") << true << 99 << QString();
         QTest::newRow("named once complete, every name taken")
                 << true << 100 << ShownFile + " を保存できません: " + taken;
@@ -336,6 +358,12 @@ private slots:
                 << ShownFile + " は別のプログラムが開いているため読み込めません。"
                    "そのプログラムでファイルを閉じてから、もう一度読み込んでください。"
                 << "openForReading";
+        State folder = regular;
+        folder.faults.insert(QStringLiteral("openForReading"), { FileProblem::IsFolder, 21 });
+        QTest::newRow("folder") << folder
+                                << "\"" + QDir::toNativeSeparators(FileName)
+                                           + "\" はフォルダーです。\n読み込むには、表のファイルを選んでください。"
+                                << "openForReading";
         State large = regular;
         large.memory = 3;
         QTest::newRow("file larger than memory: refused unread") << large << tooLarge << "openForReading lockShared size";

@@ -493,15 +493,15 @@ void TestTextFile::reportsFailures_data()
     QTest::newRow("folder that does not exist")
             << "missing/table.txt" << "rewrite" << ENOENT << "見つかりません";
     QTest::newRow("path through a regular file")
-            << "table.txt/table.txt" << "rewrite" << ENOTDIR << "フォルダではありません";
-    QTest::newRow("target is a folder") << "folder" << "rewrite" << EISDIR << "フォルダです";
-    QTest::newRow("target is a link to a folder") << "folder-link" << "rewrite" << EISDIR << "フォルダです";
+            << "table.txt/table.txt" << "rewrite" << ENOTDIR << "フォルダーではありません";
+    QTest::newRow("target is a folder") << "folder" << "rewrite" << EISDIR << "はフォルダーです。\n保存するには";
+    QTest::newRow("target is a link to a folder") << "folder-link" << "rewrite" << EISDIR << "はフォルダーです。";
     QTest::newRow("link that points to itself") << "loop" << "rewrite" << ELOOP << "シンボリックリンク";
-    QTest::newRow("reading a folder") << "folder" << "read" << EISDIR << "フォルダです";
+    QTest::newRow("reading a folder") << "folder" << "read" << EISDIR << "はフォルダーです。\n読み込むには";
     QTest::newRow("reading from a folder that does not exist")
             << "missing/table.txt" << "reset" << ENOENT << "見つかりません";
     QTest::newRow("reading through a regular file")
-            << "table.txt/table.txt" << "reset" << ENOTDIR << "フォルダではありません";
+            << "table.txt/table.txt" << "reset" << ENOTDIR << "フォルダーではありません";
 }
 
 void TestTextFile::reportsFailures()
@@ -635,7 +635,9 @@ void TestTextFile::refusesWithoutPermission()
     const auto restoreFolder = qScopeGuard([&] { ::chmod(QFile::encodeName(folder).constData(), 0755); });
     const QByteArrayList before = snapshot(dir.path());
 
-    const int status = outcomeInChild([&] { save(path, { "new" }); });
+    // The message says why, and that the old file is as it was.
+    const int status = outcomeInChild([&] { save(path, { "new" }); }, true,
+                                      QStringLiteral("は読み取り専用のため、保存できません。\n元のファイルはそのままです。"));
 
     QCOMPARE(status, EACCES);
     QCOMPARE(snapshot(dir.path()), before);

@@ -291,11 +291,26 @@ void TestTextFileWindows::failuresKeepTheOldFile_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("said");  // in Japanese whatever the system's language
 
-    const QString denied = QStringLiteral("アクセスが拒否されました");
     const QString missing = QStringLiteral("見つかりません");
+    const QString badName = QStringLiteral("は保存できません。\n");
     QTest::newRow("saving over a read-only file")
-            << "read-only.txt" << "save" << int(ERROR_ACCESS_DENIED) << denied;
-    QTest::newRow("saving over a folder") << "folder" << "save" << int(ERROR_ACCESS_DENIED) << denied;
+            << "read-only.txt" << "save" << int(ERROR_ACCESS_DENIED)
+            << QStringLiteral("は読み取り専用のため、保存できません。\n元のファイルはそのままです。\n"
+                              "別の名前で保存するか、ファイルの読み取り専用を解除してから、もう一度保存してください。");
+    QTest::newRow("saving over a folder") << "folder" << "save" << int(ERROR_ACCESS_DENIED)
+                                          << QStringLiteral("\" はフォルダーです。\n保存するには");
+    // Each a name Windows reserves or cuts: the \\?\ form would create it as it stands.
+    const QString device = QStringLiteral("は Windows が装置に使う名前のため、ファイル名にできません");
+    const QString trailing = QStringLiteral("Windows では、ファイル名の最後に空白やピリオド (.) を付けられません");
+    QTest::newRow("saving as NUL") << "NUL" << "save" << int(ERROR_INVALID_NAME) << "「NUL」" + device;
+    QTest::newRow("saving as nul.txt") << "nul.txt" << "save" << int(ERROR_INVALID_NAME) << "「nul」" + device;
+    QTest::newRow("saving as COM1") << "COM1" << "save" << int(ERROR_INVALID_NAME) << "「COM1」" + device;
+    QTest::newRow("saving as LPT9.csv") << "LPT9.csv" << "save" << int(ERROR_INVALID_NAME) << "「LPT9」" + device;
+    QTest::newRow("saving as CON") << "CON" << "save" << int(ERROR_INVALID_NAME) << "「CON」" + device;
+    QTest::newRow("saving as a name ending in a dot")
+            << "a.txt." << "save" << int(ERROR_INVALID_NAME) << badName + trailing;
+    QTest::newRow("saving as a name ending in a space")
+            << "b.txt " << "save" << int(ERROR_INVALID_NAME) << badName + trailing;
     QTest::newRow("saving into a missing folder")
             << "missing/table.txt" << "save" << int(ERROR_PATH_NOT_FOUND) << missing;
     QTest::newRow("saving over a file held without sharing")
@@ -305,7 +320,8 @@ void TestTextFileWindows::failuresKeepTheOldFile_data()
     QTest::newRow("loading a missing file") << "missing.txt" << "load" << int(ERROR_FILE_NOT_FOUND) << missing;
     QTest::newRow("loading from a missing folder")
             << "missing/table.txt" << "load" << int(ERROR_PATH_NOT_FOUND) << missing;
-    QTest::newRow("loading a folder") << "folder" << "load" << int(ERROR_ACCESS_DENIED) << denied;
+    QTest::newRow("loading a folder") << "folder" << "load" << int(ERROR_ACCESS_DENIED)
+                                      << QStringLiteral("\" はフォルダーです。\n読み込むには、表のファイルを選んでください。");
     QTest::newRow("loading a file held without sharing")
             << "held.txt" << "load" << int(ERROR_SHARING_VIOLATION)
             << QStringLiteral("別のプログラムが開いているため読み込めません");

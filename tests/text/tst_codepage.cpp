@@ -396,9 +396,9 @@ void TestCodePage::refusals()
         CodePage932::fromUnicode(text);
         QFAIL("no EConvertError");
     } catch (const EConvertError &e) {
-        // The message names the character and its code point.
-        QVERIFY2(e.Message.contains(u'"' + named + u'"') && e.Message.contains(QStringLiteral("U+") + codePoint),
-                 qPrintable(e.Message));
+        // The first sentence names the character in plain words; its code point comes later.
+        QCOMPARE(e.Message.section(u'。', 0, 0), QStringLiteral(u"「%1」は保存できない文字です").arg(named));
+        QVERIFY2(e.Message.contains(QStringLiteral("U+") + codePoint), qPrintable(e.Message));
     }
 }
 

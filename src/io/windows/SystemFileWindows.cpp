@@ -2,6 +2,8 @@
 
 #include "io/windows/SystemFileWindows.h"
 
+#include "io/FileNames.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -121,6 +123,23 @@ std::wstring finalPath(HANDLE handle)
     return path;
 }
 
+// Windows refuses to open a folder, or to write a read-only file, as "access denied"; the user
+// is better told which.
+FileError deniedError(const std::wstring &path)
+{
+    FileError error = windowsError();
+    if (error.problem != FileProblem::AccessDenied)
+        return error;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return error;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        error.problem = FileProblem::IsFolder;
+    else if (attributes & FILE_ATTRIBUTE_READONLY)
+        error.problem = FileProblem::ReadOnlyFile;
+    return error;
+}
+
 } // namespace
 
 FileError windowsError(DWORD code)
@@ -156,7 +175,7 @@ FileError WindowsFile::openForReading(Kind &kind)
     file.reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.isOpen())
-        return windowsError();
+        return deniedError(path);
     switch (GetFileType(file.handle)) {
     case FILE_TYPE_DISK:
         kind = Kind::Regular;
@@ -207,12 +226,17 @@ FileError WindowsFile::examine(Target &target)
     // program holds without sharing before anything is written.
     target = Target();
     targetPath = path;
+    // A name in the device space is the device the user asked for.
+    if (!path.starts_with(L"\\\\.\\")) {
+        if (const FileProblem problem = WindowsNameProblem(shownPath(path)); problem != FileProblem::None)
+            return { problem, ERROR_INVALID_NAME };
+    }
     Handle existing(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!existing.isOpen()) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            return windowsError();
+            return deniedError(path);
     } else if (const DWORD type = GetFileType(existing.handle); type != FILE_TYPE_DISK) {
         // Kept for openStream(): what this name reaches now is what gets the bytes.
         target.exists = true;
