@@ -75,7 +75,11 @@ private:
         TooLarge,        // the input does not fit in memory, or has gone on past any table
         Save,
         Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
+        BusyReading,     // another program holds the file
+        BusySaving,
     };
+    struct Message;
+    static const Message Messages[];
     enum class Mode { Closed, Reading, Writing };
     enum class Writing {
         Stream,          // a pipe or a device takes the bytes as they come
@@ -85,6 +89,7 @@ private:
 
     // place is the folder for CreateInFolder and RecoveryFolder, the copy for WriteInPlaceKept.
     [[noreturn]] void fail(Failure failure, FileError error, const QString &place = QString());
+    static Failure meant(Failure failure, FileProblem problem);
     FileError found(FileProblem problem) const;  // an error the system did not report, in its terms
     QString shownName() const;
     QString workingText(Mode working) const;  // what a reading or writing progress says
