@@ -78,4 +78,5 @@ private:
     LineEditModel contents;
     QBasicTimer blink;
     bool caretShown = true;
+    bool focusArriving = false;
 };
