@@ -35,11 +35,9 @@ struct Outcome
 template <typename Work>
 Outcome run(State &state, int stopAfterSteps, Work work)
 {
-    TextFile::ShowProgress = [&state, stopAfterSteps] {
-        return std::make_unique<LoggedProgress>(state.calls, stopAfterSteps);
-    };
-    const auto file = std::make_unique<TextFile>(FileName, std::make_unique<FakeSystemFile>(state));
-    TextFile::ShowProgress = nullptr;
+    LoggedProgress progress(state.calls, stopAfterSteps);
+    const auto file = std::make_unique<TextFile>(FileName, std::make_unique<FakeSystemFile>(state),
+                                                 TextFileOptions { .progress = &progress });
     Outcome outcome;
     try {
         work(*file, outcome);
@@ -92,7 +90,6 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        TextFile::TemporaryPrefix = QStringLiteral(".kelmora-");
     }
 
     void savesGoTheirWay_data()
