@@ -11,7 +11,7 @@ namespace {
 // An input without a size (a pipe, a device) is read up to this much: a sales table is kilobytes,
 // so one that has not ended by then never will (/dev/zero), and reading on would take the memory
 // the rest of the system needs.
-constexpr qint64 MaxEndlessInput = 64 * 1024 * 1024;
+constexpr qint64 MaxEndlessInput = 128 * 1024 * 1024;
 
 // QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
 // in place, which for a field spanning many pieces saves copying it over and over.

@@ -431,10 +431,10 @@ private slots:
         endless.contents = QByteArray(64, 'x');
         endless.memory = 10;
         QTest::newRow("device beyond memory") << endless << tooLarge << "openForReading read";
-        // A sales table is kilobytes: an input without a size that has not ended after 64 MiB never will.
+        // A sales table is kilobytes: an input without a size that has not ended after 128 MiB never will.
         State zeros = target(true, Kind::Device);
         zeros.contents.clear();
-        zeros.endless = 256 * 1024 * 1024;
+        zeros.endless = 512 * 1024 * 1024;
         zeros.memory = qint64(1) << 40;
         QTest::newRow("device that never ends, with memory to spare") << zeros << tooLarge << "openForReading read";
         State silent = target(true, Kind::Pipe);
