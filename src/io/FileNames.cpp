@@ -19,3 +19,8 @@ FileProblem WindowsNameProblem(const QString &FileName)
                                            QRegularExpression::CaseInsensitiveOption);
     return device.match(name).hasMatch() ? FileProblem::ReservedName : FileProblem::None;
 }
+
+bool IsFolder(const QString &FileName)
+{
+    return QFileInfo(FileName).isDir();
+}

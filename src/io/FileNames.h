@@ -14,3 +14,6 @@ bool IsOtherExistingFile(const QString &FileName, const QString &other);
 // or a dot, which Windows cuts off. The \\?\ form would create such files, which Explorer
 // then cannot open or delete.
 FileProblem WindowsNameProblem(const QString &FileName);
+
+// Whether FileName names a folder.
+bool IsFolder(const QString &FileName);
