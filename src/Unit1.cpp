@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "widgets/Application.h"
+#include "widgets/ProgressWindow.h"
 #include "text/CodePage.h"
 #include "io/Exceptions.h"
 #include "io/FileNames.h"
@@ -129,7 +130,8 @@ bool TForm1::DoAskToSaveChanges()
 
 void TForm1::DoSave(const QString &FileName)
 {
-    TextFile file(FileName);
+    ProgressWindow progress;
+    TextFile file(FileName, { .progress = &progress });
     file.rewrite();
     for (int row = 1; row <= 99; ++row) {
         for (int col = 1; col <= 7; ++col) {
@@ -152,7 +154,8 @@ void TForm1::DoLoad(const QString &FileName)
 // fails leaves the table as it was.
 TForm1::TRows TForm1::DoRead(const QString &FileName)
 {
-    TextFile file(FileName);
+    ProgressWindow progress;
+    TextFile file(FileName, { .progress = &progress });
     file.reset();
     TRows rows;
     for (int row = 1; row <= 99; ++row) {

@@ -22,23 +22,27 @@ void appendPiece(QByteArray &field, const char *piece, qsizetype size)
     std::memcpy(field.data() + oldSize, piece, size_t(size));
 }
 
+// For an opening nobody watches.
+FileProgress unseen;
+
 } // namespace
 
-TextFile::TextFile(QString fileName) : TextFile(fileName, SystemFile::forName(fileName)) { }
+TextFile::TextFile(QString fileName, TextFileOptions options)
+    : TextFile(fileName, SystemFile::forName(fileName), std::move(options))
+{
+}
 
-TextFile::TextFile(QString fileName, std::unique_ptr<SystemFile> system)
-    : fileName(std::move(fileName)), system(std::move(system)), progress(newProgress())
+TextFile::TextFile(QString fileName, std::unique_ptr<SystemFile> system, TextFileOptions options)
+    : fileName(std::move(fileName)),
+      system(std::move(system)),
+      options(std::move(options)),
+      progress(this->options.progress ? this->options.progress : &unseen)
 {
 }
 
 TextFile::~TextFile()
 {
     abandon();
-}
-
-std::unique_ptr<FileProgress> TextFile::newProgress()
-{
-    return ShowProgress ? ShowProgress() : std::make_unique<FileProgress>();
 }
 
 void TextFile::reset()
@@ -154,8 +158,8 @@ void TextFile::abandon() noexcept
 
 void TextFile::prepareBuffer()
 {
-    if (!buffer || bufferSize != BufferSize) {
-        bufferSize = BufferSize;
+    if (!buffer) {
+        bufferSize = options.bufferSize;
         buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     }
     begin = 0;

@@ -8,8 +8,19 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <functional>
 #include <memory>
+
+// How a TextFile works; the defaults are the program's.
+struct TextFileOptions
+{
+    // Reads and writes go to the OS in pieces this big; tests and the fuzzer make it
+    // small, so that short inputs cross piece boundaries.
+    qsizetype bufferSize = 1024 * 1024;
+    // Starts the name the new file has beside the target until it replaces it.
+    QString temporaryPrefix = QStringLiteral(".kelmora-");
+    // Shows each opening's progress and may stop it; none, progress goes unseen.
+    FileProgress *progress = nullptr;
+};
 
 // A text file of byte lines, as the table file needs it.
 //
@@ -35,18 +46,8 @@
 class TextFile
 {
 public:
-    // Reads and writes go to the OS in pieces this big; tests and the fuzzer set
-    // it small, before opening a file, so that short inputs cross piece boundaries.
-    static inline qsizetype BufferSize = 1024 * 1024;
-    // Starts the name the new file has beside the target until it replaces it;
-    // the program sets it once at start.
-    static inline QString TemporaryPrefix;
-    // Makes what shows each opening's progress; a widget application sets it.
-    // Unset, progress goes unseen.
-    static inline std::function<std::unique_ptr<FileProgress>()> ShowProgress;
-
-    explicit TextFile(QString fileName);  // binds the name; opens nothing
-    TextFile(QString fileName, std::unique_ptr<SystemFile> system);
+    explicit TextFile(QString fileName, TextFileOptions options = {});  // binds the name; opens nothing
+    TextFile(QString fileName, std::unique_ptr<SystemFile> system, TextFileOptions options = {});
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
     void rewrite();                       // create or replace for writing (the replacement happens in close())
     void reset();                         // open for reading
@@ -100,7 +101,6 @@ private:
     bool fill();
     void flush();
     void writePieces(const char *data, qsizetype size);
-    static std::unique_ptr<FileProgress> newProgress();
 
     qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
     qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
@@ -117,8 +117,9 @@ private:
 
     const QString fileName;
     const std::unique_ptr<SystemFile> system;
+    const TextFileOptions options;
+    FileProgress *const progress;
     Mode mode = Mode::Closed;
-    const std::unique_ptr<FileProgress> progress;
     qint64 done = 0;                      // bytes read or written, for progress
     qint64 inputSize = -1;                // as openForReading() gave it
 

@@ -14,10 +14,9 @@ namespace {
 // looping.
 constexpr int MaxNameAttempts = 100;
 
-QString temporaryName()
+QString temporaryName(const QString &prefix)
 {
-    return TextFile::TemporaryPrefix + QString::number(QRandomGenerator::system()->generate64(), 16)
-            + QStringLiteral(".tmp");
+    return prefix + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
 }
 
 // Gives give the name of each attempt in turn while the last one was taken.
@@ -35,9 +34,9 @@ FileError firstFreeName(Name name, Give give)
 
 // As firstFreeName(), under a fresh random temporary name each time.
 template <typename Give>
-FileError giveFreshName(Give give)
+FileError giveFreshName(const QString &prefix, Give give)
 {
-    return firstFreeName([](int) { return temporaryName(); }, give);
+    return firstFreeName([&prefix](int) { return temporaryName(prefix); }, give);
 }
 
 } // namespace
@@ -100,7 +99,8 @@ FileError TextFile::createNew()
     unnamed = !error;
     if (error.problem != FileProblem::NotSupported)
         return error;
-    return giveFreshName([this](const QString &name) { return system->createNamed(name); });
+    return giveFreshName(options.temporaryPrefix,
+                         [this](const QString &name) { return system->createNamed(name); });
 }
 
 void TextFile::startInPlace()
@@ -203,7 +203,8 @@ void TextFile::replaceTarget()
         fail(Failure::Save, error);
     // The unnamed file gets a name only now, complete; a kill before this leaves nothing.
     if (unnamed) {
-        if (const FileError error = giveFreshName([this](const QString &name) { return system->nameUnnamed(name); }))
+        if (const FileError error = giveFreshName(options.temporaryPrefix,
+                                                  [this](const QString &name) { return system->nameUnnamed(name); }))
             fail(Failure::Save, error);
     }
     if (const FileError error = system->close())

@@ -2,8 +2,6 @@
 
 #include "widgets/Form.h"
 #include "widgets/lineedit/LineEditorAccessible.h"
-#include "widgets/ProgressWindow.h"
-#include "io/TextFile.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -23,7 +21,6 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
-    TextFile::ShowProgress = [] { return std::make_unique<ProgressWindow>(); };
     LineEditorAccessible::install();
     // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
     connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
@@ -33,7 +30,6 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
 TApplication::~TApplication()
 {
     mainForm.reset();
-    TextFile::ShowProgress = nullptr;
     Application = nullptr;
 }
 

@@ -41,11 +41,9 @@ struct Outcome
 template <typename Work>
 Outcome run(State &state, int stopAfterSteps, const QString &fileName, Work work)
 {
-    TextFile::ShowProgress = [&state, stopAfterSteps] {
-        return std::make_unique<LoggedProgress>(state.calls, stopAfterSteps);
-    };
-    const auto file = std::make_unique<TextFile>(fileName, std::make_unique<FakeSystemFile>(state));
-    TextFile::ShowProgress = nullptr;
+    LoggedProgress progress(state.calls, stopAfterSteps);
+    const auto file = std::make_unique<TextFile>(fileName, std::make_unique<FakeSystemFile>(state),
+                                                 TextFileOptions { .progress = &progress });
     Outcome outcome;
     try {
         work(*file, outcome);
@@ -115,7 +113,6 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
-        TextFile::TemporaryPrefix = QStringLiteral(".kelmora-");
     }
     void cleanup() { QDir(recoveryFolder()).removeRecursively(); }
 

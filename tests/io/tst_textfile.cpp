@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include "widgets/Event.h"
+#include "widgets/ProgressWindow.h"
 #include "io/Exceptions.h"
 #include "io/linux/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
@@ -399,7 +400,7 @@ void TestTextFile::unfinishedRewriteLeavesTargetAlone()
     {
         TextFile file(path);
         file.rewrite();
-        file.write(longText(TextFile::BufferSize * 2));
+        file.write(longText(Piece * 2));
         file.writeLineEnd();
         QCOMPARE(QFileInfo::exists(path), exists);
         if (exists)
@@ -581,7 +582,7 @@ void TestTextFile::writesDevicesDirectly_data()
     QTest::addColumn<QByteArray>("text");
 
     QTest::newRow("small write fails on close") << QByteArray("x");
-    QTest::newRow("write bigger than the buffer fails at once") << longText(TextFile::BufferSize * 2);
+    QTest::newRow("write bigger than the buffer fails at once") << longText(Piece * 2);
 }
 
 void TestTextFile::writesDevicesDirectly()
@@ -610,7 +611,7 @@ void TestTextFile::fullFileSystemKeepsPreviousFile_data()
     QTest::addColumn<QByteArrayList>("lines");
 
     QTest::newRow("many small lines") << QByteArrayList(2000, longText(100));
-    QTest::newRow("one line bigger than the buffer") << QByteArrayList { longText(TextFile::BufferSize + 1) };
+    QTest::newRow("one line bigger than the buffer") << QByteArrayList { longText(Piece + 1) };
 }
 
 void TestTextFile::fullFileSystemKeepsPreviousFile()
@@ -772,7 +773,7 @@ void TestTextFile::savesOverTargets()
         ::close(ready[0]);
         ::close(ready[1]);
         // More than a pipe holds, so that the writing meets the reader's end.
-        QCOMPARE(outcomeInChild([&] { save(path, { longText(TextFile::BufferSize * 4) }); }, false), error);
+        QCOMPARE(outcomeInChild([&] { save(path, { longText(Piece * 4) }); }, false), error);
         if (reader > 0) {
             int status = 0;
             QCOMPARE(::waitpid(reader, &status, 0), reader);
@@ -840,7 +841,7 @@ void TestTextFile::unfinishedSaveIsNeitherVisibleNorLeftBehind()
     if (saver == 0) {
         TextFile file(path);
         file.rewrite();
-        file.write(longText(TextFile::BufferSize * 3));
+        file.write(longText(Piece * 3));
         ::write(written[1], "w", 1);
         ::pause();
         ::_exit(0);
@@ -868,9 +869,10 @@ void TestTextFile::cancelledSaveKeepsThePreviousFile()
     QVERIFY(writeFile(path, "old\r\n"));
     const QByteArrayList before = snapshot(dir.path());
     const CancelProgress cancel;
+    ProgressWindow progress;
 
     const int outcome = outcomeOf([&] {
-        TextFile file(path);
+        TextFile file(path, { .progress = &progress });
         file.rewrite();
         // Slow enough that the progress window shows; bounded, in case it never does.
         for (int i = 0; i < 200; ++i) {
@@ -900,8 +902,9 @@ void TestTextFile::saveToAStalledPipeCanBeCancelled()
         ::close(reader);
     });
     const CancelProgress cancel;
+    ProgressWindow progress;
 
-    const int outcome = outcomeOf([&] { save(path, { longText(TextFile::BufferSize * 16) }); });
+    const int outcome = outcomeOf([&] { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
     saved.set_value();
     closer.join();
 
@@ -916,10 +919,11 @@ void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
     QVERIFY(table.made);
     const QString &path = table.path;
     const CancelProgress cancel;
+    ProgressWindow progress;
     QByteArray expected;
 
     const int outcome = outcomeOf([&] {
-        TextFile file(path);
+        TextFile file(path, { .progress = &progress });
         file.rewrite();
         // Slow enough that the progress window shows.
         for (int i = 0; i < 40; ++i) {
@@ -1408,11 +1412,12 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     }
 
     QByteArrayList loaded;
+    ProgressWindow progress;
     const int outcome = outcomeOf([&] {
         if (operation == "save") {
-            save(path, { "new" });
+            save(path, { "new" }, { .progress = &progress });
         } else {
-            TextFile file(path);
+            TextFile file(path, { .progress = &progress });
             file.reset();
             loaded = file.readLine(',', 7);
         }
