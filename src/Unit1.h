@@ -8,9 +8,12 @@
 #include "widgets/Menu.h"
 #include "widgets/grid/CellHistory.h"
 #include "widgets/grid/StringGrid.h"
+#include "io/RecoveryCopies.h"
 
 #include <QByteArrayList>
 #include <QList>
+
+#include <optional>
 
 // The main window: the sales table, the entry box that fills its cells, and
 // the menu that saves, loads, quits and shows the version.
@@ -67,6 +70,8 @@ private:
     TRows DoRead(const QString &FileName);
     void DoReplaceTable(TRows rows, const QString &FileName);
     void DoKeepAsSaved(const QString &FileName);
+    std::optional<RecoveryCopy> DoAskForRecoveryCopy(const QString &FileName);
+    void DoLoadRecoveryCopy(const RecoveryCopy &Copy);
     QByteArrayList TableCells() const;
     bool TableChanged() const;
     bool InEntryBox() const;
@@ -78,8 +83,8 @@ private:
     QString CellName(int ACol, int ARow) const;
 
     // The data cells as they were last loaded or saved (empty at start), sharing
-    // their bytes with the cells that have not changed since; and the file they
-    // were loaded from or saved to.
+    // their bytes with the cells that have not changed since, or none when the
+    // file holds something else; and the file they were loaded from or saved to.
     QByteArrayList SavedCells = QByteArrayList(99 * 7);
     QString TableFile;
     // The changes of cells since the table was loaded, to undo and redo.

@@ -81,4 +81,5 @@ private:
     LineEditModel contents;
     QBasicTimer blink;
     bool caretShown = true;
+    bool focusArriving = false;
 };
