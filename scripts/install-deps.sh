@@ -18,9 +18,10 @@ set -euo pipefail
 declare -A groups=(
   [build]="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
            fonts-noto-cjk qt6-translations-l10n"
-  # The tests that need a desktop: a virtual screen, a window manager, a screen reader's bus.
+  # The tests that need a desktop: a virtual screen, a window manager, a screen reader's bus;
+  # and what drives the window as a user does, with real keys and the X11 clipboard.
   [test]="acl attr python3
-          xvfb openbox at-spi2-core dbus-daemon dbus-bin"
+          xvfb openbox at-spi2-core dbus-daemon dbus-bin xdotool xclip"
   [sanitize]="clang libclang-rt-14-dev"
   [fuzz]="clang libclang-rt-14-dev"
   [bench]="libbenchmark-dev python3"

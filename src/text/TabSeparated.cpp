@@ -17,7 +17,14 @@ bool needsQuotes(const Text &cell)
 template <class Text, class Rows>
 Text joinRows(const Rows &rows)
 {
+    // Grown step by step, megabytes of cells would be copied over and over.
+    qsizetype size = 0;
+    for (const auto &row : rows) {
+        for (const Text &cell : row)
+            size += cell.size() + 2;
+    }
     Text joined;
+    joined.reserve(size);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         if (r > 0)
             joined += "\r\n";

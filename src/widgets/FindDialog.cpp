@@ -48,10 +48,10 @@ TFindDialog::TFindDialog(const QRect &bounds, QWidget *parent)
     row->setContentsMargins(3, 1, 1, 1);
     row->setSpacing(2);
     row->addWidget(label);
-    row->addWidget(sought, 3);
+    row->addWidget(sought, 2);
     row->addWidget(previous);
     row->addWidget(next);
-    row->addWidget(result, 2);
+    row->addWidget(result, 3);
     row->addWidget(close);
 
     connect(sought, &QLineEdit::returnPressed, this,
