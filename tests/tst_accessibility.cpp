@@ -186,9 +186,11 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("paste") << "paste" << QStringList {"NameChanged c5 x", "NameChanged d5 y"};
-        QTest::newRow("delete") << "delete" << QStringList {"NameChanged c5 "};
-        QTest::newRow("undo") << "undo" << QStringList {"NameChanged a1 ", "ActiveDescendantChanged a1 "};
+        QTest::newRow("paste") << "paste" << QStringList {"NameChanged c5 x / 5行目 落札者ID",
+                                                    "NameChanged d5 y / 5行目 落札者メールアドレス"};
+        QTest::newRow("delete") << "delete" << QStringList {"NameChanged c5  / 5行目 落札者ID 空白"};
+        QTest::newRow("undo") << "undo" << QStringList {"NameChanged a1  / 1行目 商品名 空白",
+                                                  "ActiveDescendantChanged a1  / 1行目 商品名 空白"};
     }
 
     void editedCellsTellTheirNewNames()
