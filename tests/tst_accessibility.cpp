@@ -211,11 +211,8 @@ private slots:
             QTest::keyClick(form->hyou, command == u"paste" ? Qt::Key_V : Qt::Key_Delete,
                             command == u"paste" ? Qt::ControlModifier : Qt::NoModifier);
         }
-        // A cell's name is its text, then where it is after " / ".
-        const auto told = [](const QString &heardOne) { return heardOne.section(QStringLiteral(" / "), 0, 0); };
         for (const QString &name : names)
-            QVERIFY2(std::ranges::any_of(heard, [&](const QString &one) { return told(one) == name; }),
-                     qPrintable(heard.join(u" | ")));
+            QVERIFY2(heard.contains(name), qPrintable(heard.join(u" | ")));
     }
 
     // The find box's result reaches a reader: where the text was found, or that it was not.
