@@ -6,6 +6,7 @@
 #include "Unit1.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QPushButton>
@@ -210,6 +211,67 @@ private slots:
         QVERIFY2(heard.contains("NameChanged c5 sold / 5行目 落札者ID"), qPrintable(heard.join(u" | ")));
     }
 
+    // The cells a paste, a delete or an undo changed tell their new names; an undo
+    // that moves the current cell to them says so.
+    void editedCellsTellTheirNewNames_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("paste") << "paste"
+                               << QStringList {"NameChanged c5 x / 5行目 落札者ID", "NameChanged d5 y / 5行目 落札者メールアドレス"};
+        QTest::newRow("delete") << "delete" << QStringList {"NameChanged c5  / 5行目 落札者ID 空白"};
+        QTest::newRow("undo") << "undo"
+                              << QStringList {"NameChanged a1  / 1行目 商品名 空白",
+                                              "ActiveDescendantChanged a1  / 1行目 商品名 空白"};
+    }
+
+    void editedCellsTellTheirNewNames()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, names);
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        showAtC5();
+        form->hyou->setCell(3, 5, "old");
+        QGuiApplication::clipboard()->setText("x\ty");
+        if (command == u"undo") {
+            form->hyou->select(QRect(1, 1, 1, 1));
+            QTest::keyClick(form->hyou, Qt::Key_V, Qt::ControlModifier);
+            form->hyou->select(QRect(3, 5, 1, 1));
+            heard.clear();
+            QTest::keyClick(form->hyou, Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(form->hyou, command == u"paste" ? Qt::Key_V : Qt::Key_Delete,
+                            command == u"paste" ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        for (const QString &name : names)
+            QVERIFY2(heard.contains(name), qPrintable(heard.join(u" | ")));
+    }
+
+    // The find box's result reaches a reader: where the text was found, or that it was not.
+    void findResultIsHeard_data()
+    {
+        QTest::addColumn<QString>("sought");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("found") << "sold" << "NameChanged 7 行目の「落札者ID」";
+        QTest::newRow("not found") << "xyz" << "NameChanged 見つかりません";
+    }
+
+    void findResultIsHeard()
+    {
+        QFETCH(QString, sought);
+        QFETCH(QString, result);
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        showAtC5();
+        form->hyou->setCell(3, 7, "sold");
+        QTest::keyClick(form->hyou, Qt::Key_F, Qt::ControlModifier);
+        QWidget *box = QApplication::focusWidget();
+        QTRY_COMPARE(lastHeard("Focus"), "Focus 検索する文字列");
+        QTest::keyClicks(box, sought);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY2(heard.contains(result), qPrintable(heard.join(u" | ")));
+        QCOMPARE(box->accessibleDescription(), result.section(u' ', 1));
+    }
+
     void movingTellsTheNewCell_data()
     {
         QTest::addColumn<int>("key");
@@ -274,6 +336,11 @@ private slots:
         QTest::newRow("load: its shortcut") << "ロード(L)" << "Ctrl+L";
         QTest::newRow("quit: its letter") << "終了(X)" << "Alt+X";
         QTest::newRow("a menu of the bar: its letter") << "ヘルプ(H)" << "Alt+H";
+        QTest::newRow("the edit menu: its letter") << "編集(E)" << "Alt+E";
+        QTest::newRow("undo: its shortcut") << "元に戻す(U)" << "Ctrl+Z";
+        QTest::newRow("delete: its key") << "削除(L)" << "Del";
+        QTest::newRow("find: its shortcut") << "検索(F)..." << "Ctrl+F";
+        QTest::newRow("find next: its key") << "次を検索(N)" << "F3";
     }
 
     void menuItemsTellTheirKeys()

@@ -1,8 +1,9 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
-#include "RecoveryFolder.h"
+#include "RecoveryFolderContents.h"
 
 #include "io/Exceptions.h"
 #include "io/SystemFile.h"
+#include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 
 #include <QDir>
@@ -473,7 +474,7 @@ void TestTextFileWindows::savesAHardLinkedFileInPlace()
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
     QCOMPARE(readFile(table.secondName), QByteArray("new\r\n"));
     QCOMPARE(namesIn(table.dir.path()), QStringList({ "second name.txt", "table.txt" }));
-    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
 void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
@@ -486,16 +487,17 @@ void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
     file.rewrite();
     file.write(QByteArray(Piece + 1, 'x'));
 
-    const QDir recovery(recoveryFolder());
-    const QStringList copies = recovery.entryList(QDir::Files);
+    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(copies.first().startsWith("table.txt."), qPrintable(copies.first()));
-    QCOMPARE(readFile(recovery.filePath(copies.first())), Previous);
-    // The user's alone, as the file holds the whole table.
-    const QStringList trustees = trusteesOf(recovery.filePath(copies.first()));
-    QVERIFY2(areTheUserAlone(trustees), qPrintable(trustees.join(' ')));
+    QVERIFY2(QFileInfo(copies.first().copy).fileName().startsWith("table.txt."), qPrintable(copies.first().copy));
+    QCOMPARE(readFile(copies.first().copy), Previous);
+    // The user's alone, as the file holds the whole table; the folder too, and what it will hold.
+    for (const QString &kept : { copies.first().copy, recoveryFolder() }) {
+        const QStringList trustees = trusteesOf(kept);
+        QVERIFY2(areTheUserAlone(trustees), qPrintable(kept + ": " + trustees.join(' ')));
+    }
     file.close();
-    QCOMPARE(recovery.entryList(QDir::Files), QStringList());
+    QCOMPARE(recoveryFolderEntries(), QStringList());
     QCOMPARE(readFile(table.secondName), QByteArray(Piece + 1, 'x'));
 }
 
@@ -587,7 +589,7 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
     QCOMPARE(system->write("half", 4, count).problem, FileProblem::None);
     QCOMPARE(count, 4);
     QCOMPARE(system->restoreFrom(copy).problem, FileProblem::None);
-    system->remove(copy);
+    QVERIFY(QFile::remove(copy));
     QCOMPARE(system->close().problem, FileProblem::None);
 
     QCOMPARE(readFile(table.secondName), Previous);

@@ -122,6 +122,16 @@ TStringGrid::~TStringGrid()
         QAccessible::deleteAccessibleInterface(notice);
 }
 
+int TStringGrid::colCount() const
+{
+    return cells->columnCount() + 1;
+}
+
+int TStringGrid::rowCount() const
+{
+    return cells->rowCount() + 1;
+}
+
 QByteArray TStringGrid::cell(int ACol, int ARow) const
 {
     return cells->cell(ACol, ARow);
@@ -130,6 +140,27 @@ QByteArray TStringGrid::cell(int ACol, int ARow) const
 void TStringGrid::setCell(int ACol, int ARow, QByteArray text)
 {
     cells->setCell(ACol, ARow, std::move(text));
+}
+
+QByteArrayList TStringGrid::cellsIn(const QRect &block) const
+{
+    QByteArrayList texts;
+    texts.reserve(qsizetype(block.width()) * block.height());
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        for (int col = block.left(); col <= block.right(); ++col)
+            texts.append(cell(col, row));
+    }
+    return texts;
+}
+
+void TStringGrid::setCellsIn(const QRect &block, const QByteArrayList &texts)
+{
+    Q_ASSERT(texts.size() == qsizetype(block.width()) * block.height());
+    auto text = texts.begin();
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        for (int col = block.left(); col <= block.right(); ++col)
+            setCell(col, row, *text++);
+    }
 }
 
 int TStringGrid::col() const
@@ -145,6 +176,30 @@ int TStringGrid::row() const
 QModelIndex TStringGrid::current() const
 {
     return currentIndex().isValid() ? currentIndex() : away;
+}
+
+QRect TStringGrid::selection() const
+{
+    const QItemSelection ranges = selectionModel()->selection();
+    if (ranges.isEmpty())
+        return QRect(col(), row(), 1, 1);
+    const QItemSelectionRange &range = ranges.first();
+    return QRect(QPoint(range.left() + 1, range.top() + 1), QPoint(range.right() + 1, range.bottom() + 1));
+}
+
+void TStringGrid::select(const QRect &block)
+{
+    const QModelIndex first = cells->index(block.top() - 1, block.left() - 1);
+    if (!canSelect(first))
+        return;
+    setCurrentIndex(first);
+    const QModelIndex last = cells->index(block.bottom() - 1, block.right() - 1);
+    if (last != first)
+        extendRangeTo(last);
+    scrollTo(last);
+    scrollTo(first);
+    if (!hasFocus())
+        keepCurrentAway();
 }
 
 bool TStringGrid::canSelect(const QModelIndex &item)
@@ -286,12 +341,16 @@ void TStringGrid::focusInEvent(QFocusEvent *event)
 // popup menu leaves the focus where it was.
 void TStringGrid::focusOutEvent(QFocusEvent *event)
 {
-    if (event->reason() != Qt::PopupFocusReason && currentIndex().isValid()) {
-        away = currentIndex();
-        const QSignalBlocker quiet(selectionModel());
-        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
-    }
+    if (event->reason() != Qt::PopupFocusReason && currentIndex().isValid())
+        keepCurrentAway();
     QTableView::focusOutEvent(event);
+}
+
+void TStringGrid::keepCurrentAway()
+{
+    away = currentIndex();
+    const QSignalBlocker quiet(selectionModel());
+    selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 
 void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -2,6 +2,7 @@
 
 #include "widgets/Event.h"
 #include <QAccessible>
+#include <QByteArrayList>
 #include <QRect>
 #include <QTableView>
 
@@ -37,12 +38,22 @@ public:
     TStringGrid(const Props &props, QWidget *parent);
     ~TStringGrid() override;
 
+    int colCount() const;
+    int rowCount() const;
+
     QByteArray cell(int ACol, int ARow) const;
     void setCell(int ACol, int ARow, QByteArray text);
+    // A block of cells (x the column, y the row), row by row.
+    QByteArrayList cellsIn(const QRect &block) const;
+    void setCellsIn(const QRect &block, const QByteArrayList &texts);
 
     // The current cell.
     int col() const;
     int row() const;
+    // The highlighted range; the current cell when none is.
+    QRect selection() const;
+    // Highlights a block, its top-left cell made current as a move makes it.
+    void select(const QRect &block);
 
     TEvent<int, int, bool &> OnSelectCell;
     TEvent<QChar &> OnKeyPress;
@@ -67,6 +78,7 @@ protected:
 
 private:
     QModelIndex current() const;
+    void keepCurrentAway();
     void drawFocusRect();
     bool canSelect(const QModelIndex &item);
     void extendRangeTo(const QModelIndex &item);
