@@ -27,6 +27,10 @@ QStringList heard;
 void hear(QAccessibleEvent *event)
 {
     const QAccessible::Event type = event->type();
+    if (type == QAccessible::ObjectShow && event->accessibleInterface()->role() == QAccessible::Notification) {
+        heard << QStringLiteral("Notification ") + event->accessibleInterface()->text(QAccessible::Name);
+        return;
+    }
     if (type != QAccessible::Focus && type != QAccessible::NameChanged && type != QAccessible::ActiveDescendantChanged
         && type != QAccessible::TextCaretMoved && type != QAccessible::TextSelectionChanged)
         return;
@@ -138,6 +142,33 @@ private slots:
         QCOMPARE(*first, "Focus セルの内容");
     }
 
+    // The button keeps the focus when it stores: the stored cell is read out, but only the
+    // button says it has the focus, or a reader takes the cell as focused and moves there.
+    void storingWithTheButton_data()
+    {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("Space") << false;
+        QTest::newRow("click") << true;
+    }
+
+    void storingWithTheButton()
+    {
+        QFETCH(bool, click);
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        showAtC5();
+        form->Edit->setText("sold");
+        form->button->setFocus(Qt::TabFocusReason);
+        heard.clear();
+        if (click)
+            QTest::mouseClick(form->button, Qt::LeftButton);
+        else
+            QTest::keyClick(form->button, Qt::Key_Space);
+        QCOMPARE(form->hyou->cell(3, 5), "sold");
+        QCOMPARE(QApplication::focusWidget(), form->button);
+        QCOMPARE(focusedIn(QAccessible::queryAccessibleInterface(form.get())), QStringList{"入力"});
+        QTRY_VERIFY2(heard.contains("Notification 5行目 落札者ID sold"), qPrintable(heard.join(u" | ")));
+    }
+
     // Qt calls every message box an alert, which a reader speaks as a warning.
     void errorBoxIsAnError()
     {
@@ -186,11 +217,12 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("paste") << "paste" << QStringList {"NameChanged c5 x / 5行目 落札者ID",
-                                                    "NameChanged d5 y / 5行目 落札者メールアドレス"};
+        QTest::newRow("paste") << "paste"
+                               << QStringList {"NameChanged c5 x / 5行目 落札者ID", "NameChanged d5 y / 5行目 落札者メールアドレス"};
         QTest::newRow("delete") << "delete" << QStringList {"NameChanged c5  / 5行目 落札者ID 空白"};
-        QTest::newRow("undo") << "undo" << QStringList {"NameChanged a1  / 1行目 商品名 空白",
-                                                  "ActiveDescendantChanged a1  / 1行目 商品名 空白"};
+        QTest::newRow("undo") << "undo"
+                              << QStringList {"NameChanged a1  / 1行目 商品名 空白",
+                                              "ActiveDescendantChanged a1  / 1行目 商品名 空白"};
     }
 
     void editedCellsTellTheirNewNames()

@@ -454,6 +454,21 @@ private slots:
         QCOMPARE(current(), "b10");
     }
 
+    // Away from the focus the grid keeps its current cell to itself; a click back neither
+    // scrolls to that cell nor picks another than the one under the mouse.
+    void clickingBackAfterScrolling()
+    {
+        startAtB3();
+        play("key Tab");
+        QScrollBar *bar = form->hyou->verticalScrollBar();
+        bar->setValue(50);
+        play("click d55");
+        QCOMPARE(bar->value(), 50);
+        QCOMPARE(events, QStringList{"d55 from b3"});
+        QCOMPARE(current(), "d55");
+        QCOMPARE(focus(), "hyou");
+    }
+
     void storing_data()
     {
         QTest::addColumn<QString>("cell");

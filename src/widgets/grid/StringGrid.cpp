@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -54,6 +55,33 @@ private:
     QTableView *grid;
 };
 
+// A message to a screen reader about a change away from the focus: a reader
+// reads a notification as it shows.
+class Notice : public QAccessibleInterface
+{
+public:
+    explicit Notice(QWidget *owner) : owner(owner) { }
+
+    QString message;
+
+    bool isValid() const override { return owner; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return owner ? owner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text type) const override { return type == QAccessible::Name ? message : QString(); }
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    QPointer<QWidget> owner;
+};
+
 } // namespace
 
 TStringGrid::TStringGrid(const Props &props, QWidget *parent)
@@ -86,6 +114,12 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
 
     // Set before the grid is first shown or focused, so that start-up moves nothing.
     setCurrentIndex(cells->index(0, 0));
+}
+
+TStringGrid::~TStringGrid()
+{
+    if (notice)
+        QAccessible::deleteAccessibleInterface(notice);
 }
 
 int TStringGrid::colCount() const
@@ -131,12 +165,17 @@ void TStringGrid::setCellsIn(const QRect &block, const QByteArrayList &texts)
 
 int TStringGrid::col() const
 {
-    return currentIndex().column() + 1;
+    return current().column() + 1;
 }
 
 int TStringGrid::row() const
 {
-    return currentIndex().row() + 1;
+    return current().row() + 1;
+}
+
+QModelIndex TStringGrid::current() const
+{
+    return currentIndex().isValid() ? currentIndex() : away;
 }
 
 QRect TStringGrid::selection() const
@@ -159,6 +198,8 @@ void TStringGrid::select(const QRect &block)
         extendRangeTo(last);
     scrollTo(last);
     scrollTo(first);
+    if (!hasFocus())
+        keepCurrentAway();
 }
 
 bool TStringGrid::canSelect(const QModelIndex &item)
@@ -277,6 +318,12 @@ void TStringGrid::drawFocusRect()
 
 void TStringGrid::focusInEvent(QFocusEvent *event)
 {
+    // Back before Qt's view looks for a current cell, and unseen by it: it would
+    // scroll to the cell under a click that is yet to arrive.
+    if (!currentIndex().isValid()) {
+        const QSignalBlocker quiet(selectionModel());
+        selectionModel()->setCurrentIndex(away, QItemSelectionModel::NoUpdate);
+    }
     QTableView::focusInEvent(event);
     // Qt announces the grid itself once this returns, so a reader would name
     // only the table; the current cell is announced after that.
@@ -287,6 +334,23 @@ void TStringGrid::focusInEvent(QFocusEvent *event)
                 tellScreenReader(QAccessible::Focus, currentIndex());
         },
         Qt::QueuedConnection);
+}
+
+// Qt tells a reader that the current cell has the focus whether or not the grid
+// has it; away from the focus, the grid keeps its current cell to itself. A
+// popup menu leaves the focus where it was.
+void TStringGrid::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::PopupFocusReason && currentIndex().isValid())
+        keepCurrentAway();
+    QTableView::focusOutEvent(event);
+}
+
+void TStringGrid::keepCurrentAway()
+{
+    away = currentIndex();
+    const QSignalBlocker quiet(selectionModel());
+    selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 
 void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -303,6 +367,31 @@ void TStringGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
         for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
             tellScreenReader(QAccessible::NameChanged, cells->index(row, column));
     }
+    // The current cell changed from elsewhere (by a button, say): it is read out
+    // once the change is done, unless the focus has come back, which reads it.
+    const QModelIndex item = current();
+    if (QAccessible::isActive() && !hasFocus() && QItemSelectionRange(topLeft, bottomRight).contains(item))
+        QMetaObject::invokeMethod(
+            this,
+            [this, item] {
+                if (!hasFocus())
+                    announce(item);
+            },
+            Qt::QueuedConnection);
+}
+
+// Its place, then its text.
+void TStringGrid::announce(const QModelIndex &item)
+{
+    if (!notice)
+        notice = QAccessible::registerAccessibleInterface(new Notice(this));
+    auto *shown = static_cast<Notice *>(QAccessible::accessibleInterface(notice));
+    const QString text = cells->data(item, Qt::DisplayRole).toString();
+    shown->message = cells->data(item, Qt::AccessibleDescriptionRole).toString();
+    if (!text.isEmpty())
+        shown->message += u' ' + text;
+    QAccessibleEvent event(shown, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TStringGrid::tellScreenReader(QAccessible::Event type, const QModelIndex &item)

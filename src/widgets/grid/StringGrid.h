@@ -21,7 +21,9 @@ class StringGridModel;
 // current cell carries a dotted focus rectangle, inside a range too.
 //
 // A screen reader is told of the current cell, not only the grid, whenever
-// the grid gets the focus, and of every cell whose text changes.
+// the grid gets the focus, and of every cell whose text changes; the current
+// cell, changed while the focus is elsewhere, is read out. Each cell tells its
+// row number and column header.
 class TStringGrid : public QTableView
 {
 public:
@@ -34,6 +36,7 @@ public:
     };
 
     TStringGrid(const Props &props, QWidget *parent);
+    ~TStringGrid() override;
 
     int colCount() const;
     int rowCount() const;
@@ -68,17 +71,24 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QModelIndex current() const;
+    void keepCurrentAway();
     void drawFocusRect();
     bool canSelect(const QModelIndex &item);
     void extendRangeTo(const QModelIndex &item);
     void tellScreenReader(QAccessible::Event type, const QModelIndex &item);
+    void announce(const QModelIndex &item);
 
     StringGridModel *cells;
     QObject *corner;
+    // The current cell while the grid does not have the focus.
+    QModelIndex away;
+    QAccessible::Id notice = 0;
     bool dragging = false;
 };
