@@ -146,6 +146,8 @@ void TextFile::close()
 
 void TextFile::abandon() noexcept
 {
+    if (writing != Writing::InPlace && !recovery.isEmpty())
+        system->remove(std::exchange(recovery, QString()));
     system->discard();
     progress->finish();
     mode = Mode::Closed;

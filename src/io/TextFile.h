@@ -94,6 +94,8 @@ private:
     QString shownName() const;
     QString workingText(Mode working) const;  // what a reading or writing progress says
     QString waitingText() const;              // while another program keeps the file from us
+    QString copyingText() const;              // while the old contents are copied before writing in place
+    QString syncingText() const;              // while the system puts what was written on disk
     QString errorText(FileError error) const;
     void abandon() noexcept;
     void prepareBuffer();
@@ -130,6 +132,7 @@ private:
     Writing writing = Writing::Stream;
     bool unnamed = false;                 // the new file gets its name only once complete
     QString recovery;                     // the old contents of a file written in place, until it is complete
+                                          // (removed unused should the save stop before the file is touched)
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;

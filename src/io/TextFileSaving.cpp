@@ -111,9 +111,12 @@ void TextFile::startInPlace()
     // the old contents are copied, so Cancel may still stop the save.
     if (const FileError error = lock(true, Mode::Writing))
         fail(Failure::Create, error);
+    progress->setLabel(copyingText());
     if (const FileError error = keepRecoveryCopy())
         fail(Failure::KeepCopy, error);
+    progress->setLabel(workingText(Mode::Writing));
     // From here on only the copy holds the old contents: stopping would leave the file cut off.
+    // A Cancel pressed while the copy was made still stops the save here.
     progress->setCancellable(false);
     writing = Writing::InPlace;
     if (const FileError error = system->empty()) {
@@ -177,6 +180,7 @@ void TextFile::commit()
             fail(Failure::Save, error);
         return;
     case Writing::InPlace:
+        progress->setLabel(syncingText());
         if (const FileError error = system->sync())
             failWriting(error);
         system->remove(std::exchange(recovery, QString()));
@@ -192,6 +196,8 @@ void TextFile::commit()
 
 void TextFile::replaceTarget()
 {
+    // The sync cannot be stopped; a Cancel pressed meanwhile stops the save right after it.
+    progress->setLabel(syncingText());
     if (const FileError error = system->sync())
         fail(Failure::Write, error);
     if (const FileError error = system->copyAttributes())
@@ -204,6 +210,7 @@ void TextFile::replaceTarget()
     }
     if (const FileError error = system->close())
         fail(Failure::Save, error);
+    progress->setCancellable(false);
     if (const FileError error = system->replaceTarget())
         fail(Failure::Save, error);
     if (const FileError error = system->syncFolder())

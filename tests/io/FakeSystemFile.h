@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 // A system side that keeps the target in memory, logs each call by name, and fails the calls a
 // test names: faults the real systems make only rarely, or not at all on demand.
@@ -27,6 +28,8 @@ public:
         qint64 memory = 1 << 20;      // availableMemory()
         bool full = false;            // writes take nothing, as on a full device
         QHash<QString, FileError> faults;  // by call name, once a call is made
+        // Runs in each call named by the fake, on the thread that makes it: a call that takes its time.
+        std::function<void(const QString &call)> during;
 
         QStringList calls;
         QStringList names;            // the new file's and the copy's names, as given
@@ -153,6 +156,8 @@ private:
     FileError call(const QString &name)
     {
         state.calls.append(name);
+        if (state.during)
+            state.during(name);
         return state.faults.value(name);
     }
     // Takes one from count, if any are left.
