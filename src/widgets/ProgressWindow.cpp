@@ -11,14 +11,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Often enough for the bar to move smoothly, rarely enough to cost nothing.
 constexpr int RefreshMs = 50;
 // QProgressBar counts in int; sizes do not fit, per mille does.
 constexpr int Steps = 1000;
-// A label this many times the font's height wide wraps, however long the file's name.
-constexpr int MaxLabelWidthInLines = 24;
+// The label is as wide as its first text needs, within these many times the font's height:
+// a longer text, or a long file name, wraps.
+constexpr int MinLabelWidthInLines = 16;
+constexpr int MaxLabelWidthInLines = 32;
 
 } // namespace
 
@@ -34,7 +38,6 @@ ProgressWindow::ProgressWindow(SharedProgress &progress, QWidget *owner)
         setWindowIcon(owner->window()->windowIcon());
     setWindowModality(Qt::ApplicationModal);
     label->setWordWrap(true);
-    label->setMaximumWidth(fontMetrics().height() * MaxLabelWidthInLines);
     bar->setTextVisible(false);
     // The window keeps its size when Cancel goes.
     QSizePolicy keepPlace = cancelButton->sizePolicy();
@@ -58,6 +61,9 @@ ProgressWindow::ProgressWindow(SharedProgress &progress, QWidget *owner)
 
     // Filled in before it shows, so that its first frame is complete.
     refresh();
+    const int line = fontMetrics().height();
+    label->setFixedWidth(std::clamp(fontMetrics().horizontalAdvance(label->text()), line * MinLabelWidthInLines,
+                                    line * MaxLabelWidthInLines));
     connect(&refreshing, &QTimer::timeout, this, &ProgressWindow::refresh);
     refreshing.start(RefreshMs);
 }
