@@ -104,7 +104,7 @@ private:
     void writePieces(const char *data, qsizetype size);
 
     qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
-    qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
+    Transfer readSome(char *data, qsizetype size);
     void openForWriting();
     bool writesInPlace(const SystemFile::Target &target);  // false once a new file waits to replace the target
     FileError createNew();

@@ -146,19 +146,19 @@ FileError TextFile::keepRecoveryCopy()
 void TextFile::writeAll(const char *data, qsizetype size)
 {
     while (size > 0) {
-        qsizetype count;
-        if (const FileError error = system->write(data, size, count))
-            failWriting(error);
-        if (count < 0) {
+        const Transfer put = system->write(data, size);
+        if (put.error)
+            failWriting(put.error);
+        if (put.waiting) {
             // The window stays responsive, and Cancel works, while a pipe's reader catches up.
             progress->step(done);
             continue;
         }
         // A write that takes nothing would loop for ever; a full device is what causes it.
-        if (count == 0)
+        if (put.count == 0)
             failWriting(found(FileProblem::NoSpace));
-        data += count;
-        size -= count;
+        data += put.count;
+        size -= put.count;
     }
 }
 

@@ -53,12 +53,14 @@ public:
         return call(QStringLiteral("size"));
     }
     qint64 availableMemory() override { return state.memory; }
-    FileError read(char *data, qsizetype size, qsizetype &count) override
+    Transfer read(char *data, qsizetype size) override
     {
-        count = qMin(size, state.contents.size() - state.readAt);
+        const qsizetype count = qMin(size, state.contents.size() - state.readAt);
         std::copy_n(state.contents.constData() + state.readAt, count, data);
         state.readAt += count;
-        return call(QStringLiteral("read"));
+        if (const FileError error = call(QStringLiteral("read")))
+            return { .error = error };
+        return { .count = count };
     }
 
     FileError examine(Target &target) override
@@ -86,13 +88,13 @@ public:
         state.calls.append(QStringLiteral("dropNew"));
         fresh = false;
     }
-    FileError write(const char *data, qsizetype size, qsizetype &count) override
+    Transfer write(const char *data, qsizetype size) override
     {
-        count = state.full ? 0 : size;
+        const qsizetype count = state.full ? 0 : size;
         if (const FileError error = call(QStringLiteral("write")))
-            return error;
+            return { .error = error };
         written().append(data, count);
-        return {};
+        return { .count = count };
     }
     FileError sync() override { return call(QStringLiteral("sync")); }
     FileError copyAttributes() override { return call(QStringLiteral("copyAttributes")); }
