@@ -24,11 +24,14 @@ void TForm1::FormCreate()
         hyou->setCell(0, row, QByteArray::number(row));
 }
 
-// A file manager starts the program with the file to open.
+// A file manager starts the program with the file to open; without one, what saves cut
+// short have left of any file is offered.
 void TForm1::FormShow()
 {
     if (ParamCount() >= 1)
         DoOpen(ParamStr(1));
+    else if (const std::optional<RecoveryCopy> copy = DoAskForRecoveryCopy(QString()))
+        DoLoadRecoveryCopy(*copy);
 }
 
 // Closing throws the table away.
@@ -222,6 +225,10 @@ void TForm1::L1Click()
 
 void TForm1::DoOpen(const QString &FileName)
 {
+    if (const std::optional<RecoveryCopy> copy = DoAskForRecoveryCopy(FileName)) {
+        DoLoadRecoveryCopy(*copy);
+        return;
+    }
     // Only a file that could be read is worth the question.
     TRows rows = DoRead(FileName);
     if (TableChanged()) {
@@ -232,6 +239,42 @@ void TForm1::DoOpen(const QString &FileName)
             rows = DoRead(FileName);
     }
     DoReplaceTable(std::move(rows), FileName);
+    Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
+}
+
+// A save of the file that was cut short left it part-written, and its old contents in a
+// copy: each copy of the file (of any file when FileName is empty) is offered in turn until
+// the user takes one.
+std::optional<RecoveryCopy> TForm1::DoAskForRecoveryCopy(const QString &FileName)
+{
+    enum { Load, Keep, Delete };
+    for (const RecoveryCopy &copy : FindRecoveryCopies(FileName)) {
+        const QString question = copy.description()
+                + QStringLiteral("\n\n控えを表に読み込みますか？（読み込んだ表は保存するまで変更として扱います。"
+                                 "残した控えは次に起動したときにもう一度お知らせします。）");
+        switch (AskWarning(question, {QStringLiteral("読み込む(&L)"), QStringLiteral("残す(&K)"), QStringLiteral("削除(&D)")},
+                           Load, Keep)) {
+        case Load:
+            return copy;
+        case Delete:
+            DeleteRecoveryCopy(copy);
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// The copy is read as the file would be, and stands for the file; the file itself still
+// holds what the cut-off save left, so the table is a change to it.
+void TForm1::DoLoadRecoveryCopy(const RecoveryCopy &Copy)
+{
+    TRows rows = DoRead(Copy.copy);
+    if (!DoAskToSaveChanges())
+        return;
+    DoReplaceTable(std::move(rows), Copy.file);
+    SavedCells.clear();
     Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
 }
 

@@ -5,9 +5,12 @@
 #include "widgets/Form.h"
 #include "widgets/Menu.h"
 #include "widgets/grid/StringGrid.h"
+#include "io/RecoveryCopies.h"
 
 #include <QByteArrayList>
 #include <QList>
+
+#include <optional>
 
 // The main window: the sales table, the entry box that fills its cells, and
 // the menu that saves, loads, quits and shows the version.
@@ -49,12 +52,14 @@ private:
     TRows DoRead(const QString &FileName);
     void DoReplaceTable(TRows rows, const QString &FileName);
     void DoKeepAsSaved(const QString &FileName);
+    std::optional<RecoveryCopy> DoAskForRecoveryCopy(const QString &FileName);
+    void DoLoadRecoveryCopy(const RecoveryCopy &Copy);
     QByteArrayList TableCells() const;
     bool TableChanged() const;
 
     // The data cells as they were last loaded or saved (empty at start), sharing
-    // their bytes with the cells that have not changed since; and the file they
-    // were loaded from or saved to.
+    // their bytes with the cells that have not changed since, or none when the
+    // file holds something else; and the file they were loaded from or saved to.
     QByteArrayList SavedCells = QByteArrayList(99 * 7);
     QString TableFile;
 };

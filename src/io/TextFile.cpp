@@ -1,12 +1,18 @@
 #include "io/TextFile.h"
 
 #include "io/Exceptions.h"
+#include "io/RecoveryFolder.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
 namespace {
+
+// An input without a size (a pipe, a device) is read up to this much: a sales table is kilobytes,
+// so one that has not ended by then never will (/dev/zero), and reading on would take the memory
+// the rest of the system needs.
+constexpr qint64 MaxEndlessInput = 64 * 1024 * 1024;
 
 // QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
 // in place, which for a field spanning many pieces saves copying it over and over.
@@ -147,7 +153,7 @@ void TextFile::close()
 void TextFile::abandon() noexcept
 {
     if (writing != Writing::InPlace && !recovery.isEmpty())
-        system->remove(std::exchange(recovery, QString()));
+        removeRecoveryCopy(std::exchange(recovery, QString()));
     system->discard();
     progress->finish();
     mode = Mode::Closed;
@@ -216,6 +222,8 @@ qint64 TextFile::openForReading()
     // An endless input (/dev/zero) must end in an error, not in the system killing something;
     // a file too large for memory is known to be so before anything is read.
     memory = system->availableMemory();
+    if (size < 0)
+        memory = qMin(memory, MaxEndlessInput);
     if (size > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
     return size;

@@ -68,11 +68,12 @@ private:
         CreateInFolder,  // the folder refused the new file
         Write,
         KeepCopy,        // the old contents could not be copied before writing in place: the target is as it was
+        RecoveryFolder,  // as KeepCopy, for want of a folder for the copy, named by place
         EmptyInPlace,    // the target could not be emptied for writing in place: it is as it was
         WriteInPlace,    // the target was being written in place: its old contents were written back
         WriteInPlaceKept,  // as WriteInPlace, but the old contents are only in the copy named by place
         Read,
-        TooLarge,        // the input does not fit in memory
+        TooLarge,        // the input does not fit in memory, or has gone on past any table
         Save,
         Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
         BusyReading,     // another program holds the file
@@ -87,7 +88,7 @@ private:
         InPlace,         // the target itself is emptied and written, its old contents kept in a copy
     };
 
-    // place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
+    // place is the folder for CreateInFolder and RecoveryFolder, the copy for WriteInPlaceKept.
     [[noreturn]] void fail(Failure failure, FileError error, const QString &place = QString());
     static Failure meant(Failure failure, FileProblem problem);
     FileError found(FileProblem problem) const;  // an error the system did not report, in its terms
@@ -110,7 +111,7 @@ private:
     FileError createNew();
     void startInPlace();
     FileError lock(bool exclusive, Mode working);
-    FileError keepRecoveryCopy();
+    void keepRecoveryCopy();
     void writeAll(const char *data, qsizetype size);
     [[noreturn]] void failWriting(FileError error);  // in place, the old contents go back first
     void commit();                        // every written byte on disk and in place of the target
@@ -126,7 +127,7 @@ private:
 
     // Reading
     bool pipe = false;
-    qint64 memory = 0;                    // what the input may hold before it cannot fit in memory
+    qint64 memory = 0;                    // what the input may hold before it is too large
 
     // Writing
     Writing writing = Writing::Stream;

@@ -2,11 +2,9 @@
 
 #include "io/TextFile.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include "io/RecoveryFolder.h"
+
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -112,35 +110,40 @@ void TextFile::startInPlace()
     if (const FileError error = lock(true, Mode::Writing))
         fail(Failure::Create, error);
     progress->setLabel(copyingText());
-    if (const FileError error = keepRecoveryCopy())
-        fail(Failure::KeepCopy, error);
+    keepRecoveryCopy();
     progress->setLabel(workingText(Mode::Writing));
     // From here on only the copy holds the old contents: stopping would leave the file cut off.
     // A Cancel pressed while the copy was made still stops the save here.
     progress->setCancellable(false);
     writing = Writing::InPlace;
     if (const FileError error = system->empty()) {
-        system->remove(std::exchange(recovery, QString()));
+        removeRecoveryCopy(std::exchange(recovery, QString()));
         fail(Failure::EmptyInPlace, error);
     }
 }
 
-// In the user's recovery folder, named after the file and the time; the copy is on disk before
-// the file is emptied, and is removed once the file is complete again.
-FileError TextFile::keepRecoveryCopy()
+// In the user's recovery folder, on disk before the file is emptied; removed once the file is
+// complete again. Without a folder for it nothing changes.
+void TextFile::keepRecoveryCopy()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-            + QStringLiteral("/recovery");
-    if (!QDir().mkpath(folder))
-        return found(FileProblem::AccessDenied);
-    const QString stem = folder + u'/' + QFileInfo(fileName).fileName() + u'.'
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString folder;
+    if (const FileError error = makeRecoveryFolder(folder))
+        fail(Failure::RecoveryFolder, error, folder);
+    const QString stem = recoveryCopyStem(folder, fileName);
     const FileError error = firstFreeName(
             [&stem](int attempt) { return attempt == 1 ? stem : stem + u'-' + QString::number(attempt); },
-            [this](const QString &copy) { return system->copyTo(recovery = copy); });
+            [this](const QString &copy) {
+                if (const FileError taken = recordRecoveryCopy(copy, fileName))
+                    return taken;
+                const FileError copied = system->copyTo(copy);
+                if (copied)
+                    removeRecoveryCopy(copy);
+                else
+                    recovery = copy;
+                return copied;
+            });
     if (error)
-        recovery.clear();
-    return error;
+        fail(Failure::KeepCopy, error);
 }
 
 void TextFile::writeAll(const char *data, qsizetype size)
@@ -168,7 +171,7 @@ void TextFile::writeAll(const char *data, qsizetype size)
         fail(Failure::Write, error);
     if (system->restoreFrom(recovery))
         fail(Failure::WriteInPlaceKept, error, recovery);
-    system->remove(std::exchange(recovery, QString()));
+    removeRecoveryCopy(std::exchange(recovery, QString()));
     fail(Failure::WriteInPlace, error);
 }
 
@@ -183,7 +186,9 @@ void TextFile::commit()
         progress->setLabel(syncingText());
         if (const FileError error = system->sync())
             failWriting(error);
-        system->remove(std::exchange(recovery, QString()));
+        // Copies that earlier saves cut short left of this file are of no more use either.
+        removeRecoveryCopiesOf(fileName);
+        recovery.clear();
         // The contents are on disk; closing also lets other Kelmora processes at the file.
         if (const FileError error = system->close())
             fail(Failure::Unconfirmed, error);
@@ -215,4 +220,5 @@ void TextFile::replaceTarget()
         fail(Failure::Save, error);
     if (const FileError error = system->syncFolder())
         fail(Failure::Unconfirmed, error);
+    removeRecoveryCopiesOf(fileName);
 }

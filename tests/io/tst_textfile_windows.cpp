@@ -1,5 +1,5 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
-#include "RecoveryFolder.h"
+#include "RecoveryFolderContents.h"
 
 #include "io/Exceptions.h"
 #include "io/SystemFile.h"

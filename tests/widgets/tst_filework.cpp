@@ -6,6 +6,7 @@
 #include "io/FakeSystemFile.h"
 
 #include "io/Exceptions.h"
+#include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 #include "widgets/FileWork.h"
 
@@ -159,7 +160,7 @@ private slots:
         QVERIFY(seen.cancelOffered);
         QVERIFY(seen.stopped);
         QCOMPARE(state.contents, QByteArray("old"));
-        QVERIFY(state.copies.isEmpty());
+        QVERIFY(FindRecoveryCopies(FileName).isEmpty());
         QVERIFY(!state.newFileLeft);
     }
 };

@@ -61,14 +61,22 @@ FileError PosixFile::copyTo(const QString &copy)
     if (source.fd < 0)
         return posixError();
     const QByteArray copyPath = fileNameToBytes(copy);
-    const FileDescriptor target(::open(copyPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const QByteArray partial = copyPath + PartialCopySuffix;
+    // Left by a save killed while copying, under a name that is ours alone.
+    ::unlink(partial.constData());
+    const FileDescriptor target(::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (target.fd < 0)
         return posixError();
     int error = copyAll(source.fd, target.fd);
     if (!error && ::fsync(target.fd) != 0)
         error = errno;
+    // Whole and on disk, it takes its name; a taken one is left alone where the file system can say so.
+    if (!error && ::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, copyPath.constData(), RENAME_NOREPLACE) != 0)
+        error = errno != EINVAL ? errno : ::rename(partial.constData(), copyPath.constData()) == 0 ? 0 : errno;
+    if (!error)
+        error = syncFolderOf(copyPath);
     if (error)
-        ::unlink(copyPath.constData());
+        ::unlink(partial.constData());
     return error ? posixError(error) : FileError();
 }
 
@@ -87,9 +95,4 @@ FileError PosixFile::restoreFrom(const QString &copy)
     if (const int error = copyAll(source.fd, file.fd))
         return posixError(error);
     return sync();
-}
-
-void PosixFile::remove(const QString &copy) noexcept
-{
-    ::unlink(fileNameToBytes(copy).constData());
 }

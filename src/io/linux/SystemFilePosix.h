@@ -66,7 +66,6 @@ public:
     FileError copyTo(const QString &copy) override;
     FileError empty() override;
     FileError restoreFrom(const QString &copy) override;
-    void remove(const QString &copy) noexcept override;
 
     void discard() noexcept override;
     QString describe(int code) override;
@@ -112,6 +111,10 @@ struct Resolved
 // file it reaches is what gets replaced. Following the same links here then gives the folder and the
 // name under which to put the new file, checked to reach the same file.
 int resolve(const QByteArray &path, Resolved &target);
+
+// Puts the names in the folder that holds name on disk; gives 0 or an errno value. Some file
+// systems cannot sync a folder (EINVAL): what is in them is as safe as they make it.
+int syncFolderOf(const QByteArray &name);
 
 // How long a wait for a pipe or a lock lasts before the progress window gets its turn.
 constexpr int WaitMs = 50;
