@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "widgets/Application.h"
-#include "widgets/ProgressWindow.h"
+#include "widgets/FileWork.h"
 #include "text/CodePage.h"
 #include "io/Exceptions.h"
 #include "io/FileNames.h"
@@ -154,20 +154,24 @@ bool TForm1::DoAskToSaveChanges()
     }
 }
 
+// The file is written while the window waits; the cells are taken first, so that the
+// window's thread alone touches the table.
 void TForm1::DoSave(const QString &FileName)
 {
-    ProgressWindow progress;
-    TextFile file(FileName, { .progress = &progress });
-    file.rewrite();
-    for (int row = 1; row <= 99; ++row) {
-        for (int col = 1; col <= 7; ++col) {
-            if (col > 1)
-                file.write(",");
-            file.write(hyou->cell(col, row));
+    const QByteArrayList cells = TableCells();
+    RunFileWork([&](FileProgress &progress) {
+        TextFile file(FileName, { .progress = &progress });
+        file.rewrite();
+        for (int row = 1; row <= 99; ++row) {
+            for (int col = 1; col <= 7; ++col) {
+                if (col > 1)
+                    file.write(",");
+                file.write(cells[(row - 1) * 7 + col - 1]);
+            }
+            file.writeLineEnd();
         }
-        file.writeLineEnd();
-    }
-    file.close();
+        file.close();
+    });
     DoKeepAsSaved(FileName);
 }
 
@@ -180,20 +184,21 @@ void TForm1::DoLoad(const QString &FileName)
 // fails leaves the table as it was.
 TForm1::TRows TForm1::DoRead(const QString &FileName)
 {
-    ProgressWindow progress;
-    TextFile file(FileName, { .progress = &progress });
-    file.reset();
     TRows rows;
-    for (int row = 1; row <= 99; ++row) {
-        QByteArrayList fields = file.readLine(',', 7);
-        if (fields.size() == 1 && fields.first().isEmpty())
-            break;
-        // A line with fewer commas leaves the columns before the last one empty.
-        while (fields.size() < 7)
-            fields.insert(fields.size() - 1, QByteArray());
-        rows.append(std::move(fields));
-    }
-    file.close();
+    RunFileWork([&](FileProgress &progress) {
+        TextFile file(FileName, { .progress = &progress });
+        file.reset();
+        for (int row = 1; row <= 99; ++row) {
+            QByteArrayList fields = file.readLine(',', 7);
+            if (fields.size() == 1 && fields.first().isEmpty())
+                break;
+            // A line with fewer commas leaves the columns before the last one empty.
+            while (fields.size() < 7)
+                fields.insert(fields.size() - 1, QByteArray());
+            rows.append(std::move(fields));
+        }
+        file.close();
+    });
     return rows;
 }
 

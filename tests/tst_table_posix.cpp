@@ -1,6 +1,9 @@
 // Saves of the table that only a POSIX system can make fail: a full device, a
-// limit on the size of the files a process writes, and a saver killed part-way.
+// limit on the size of the files a process writes, and a saver killed part-way;
+// and a save kept waiting by a pipe, during which the window must take nothing
+// from the user.
 #include "FileContents.h"
+#include "ProgressShown.h"
 #include "Questions.h"
 #include "TestMain.h"
 
@@ -14,8 +17,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +151,78 @@ private slots:
         QCOMPARE(readFile(dir.filePath("plain.txt")), QByteArray("previous"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"plain.txt"});
+    }
+
+    // A save that waits for a pipe's reader, as one to a slow disk waits for it: whatever the
+    // user does meanwhile reaches neither the table, nor the menus, nor the close box.
+    void windowTakesNoInputDuringASave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        TForm1 form;
+        // More than the pipe holds, so that the save waits until the reader reads.
+        const QByteArray big(1 << 20, 'x');
+        form.hyou->setCell(1, 1, big);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString shownText = form.Edit->text();
+
+        bool triedAll = false;
+        QStringList reached;
+        std::thread reading;
+        qint64 got = 0;
+        // Should a command get through, its dialog is closed again, and noted.
+        QTimer closingDialogs;
+        QObject::connect(&closingDialogs, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && !dynamic_cast<ProgressWindow *>(modal)) {
+                reached << modal->windowTitle();
+                modal->close();
+            }
+        });
+        closingDialogs.start(50);
+        QTimer trying;
+        QObject::connect(&trying, &QTimer::timeout, [&] {
+            if (triedAll || !shownProgress())
+                return;
+            triedAll = true;
+            QTest::keyClick(form.hyou, Qt::Key_A);
+            QTest::keyClicks(form.Edit, "typed");
+            QTest::keyClick(form.Edit, Qt::Key_S, Qt::ControlModifier);
+            QTest::keyClick(form.hyou, Qt::Key_L, Qt::ControlModifier);
+            form.windowHandle()->close();
+            form.close();
+            if (!form.isVisible())
+                reached << QStringLiteral("closed");
+            if (form.Edit->text() != shownText)
+                reached << QStringLiteral("typed into the entry box");
+            reading = std::thread([reader, &got] {
+                char piece[65536];
+                for (;;) {
+                    pollfd waiting { reader, POLLIN, 0 };
+                    ::poll(&waiting, 1, 10000);
+                    const ssize_t count = ::read(reader, piece, sizeof piece);
+                    if (count <= 0)
+                        break;
+                    got += count;
+                }
+            });
+        });
+        trying.start(50);
+
+        form.DoSave(path);
+
+        if (reading.joinable())
+            reading.join();
+        ::close(reader);
+        QVERIFY(triedAll);
+        QCOMPARE(reached, QStringList());
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.hyou->cell(1, 1), big);
+        QCOMPARE(got, big.size() + 99 * 8);
     }
 
 private:

@@ -13,7 +13,8 @@ public:
     virtual void start(const QString & /*label*/, qint64 /*total*/) { }  // total 0 or less: unknown
     virtual void setTotal(qint64 /*total*/) { }
     virtual void setLabel(const QString & /*label*/) { }
-    // Off where stopping part-way could not give back what was there before.
+    // Off where stopping part-way could not give back what was there before. A stop the user
+    // asked for before it goes off is not lost: turning it off then throws EAbort.
     virtual void setCancellable(bool /*cancellable*/) { }
     // Called often; throws EAbort once the user has stopped a cancellable operation.
     virtual void step(qint64 /*done*/) { }

@@ -46,10 +46,31 @@ struct FileError
     explicit operator bool() const { return problem != FileProblem::None; }
 };
 
+// What one read or write moved.
+struct Transfer
+{
+    FileError error {};
+    qsizetype count = 0;   // on reading, 0 is the end of the input
+    bool waiting = false;  // a pipe's other end gave or took nothing for a moment: nothing moved, ask again
+};
+
 // The operating system's side of one TextFile: only its calls, each giving a
-// FileError. Which calls come in which order, and what a failure means for the
-// user's file, is TextFile's to decide; one implementation per system, picked
-// by the build, and tests put a fake in its place.
+// FileError or its result. Which calls come in which order, and what a failure
+// means for the user's file, is TextFile's to decide; one implementation per
+// system, picked by the build, and tests put a fake in its place.
+//
+// The calls come on one thread, which may be another than the one that made the
+// object and is not the window's: a call may take as long as the system does.
+// TextFile makes them in these orders, any of them cut short by a failure, after
+// which only discard() (or the destructor) comes, with remove() where a copy goes:
+//   reading:   openForReading [tryLock(false) [pause tryLock(false)]... size]
+//              availableMemory read...
+//   a stream:  examine openStream write... close
+//   replacing: examine [openExisting] (createUnnamed | createNamed...) [giveOwner]
+//              write... sync copyAttributes [nameUnnamed...] close replaceTarget syncFolder
+//   in place:  examine openExisting [createUnnamed | createNamed...] [giveOwner dropNew]
+//              tryLock(true) [pause tryLock(true)]... copyTo... empty write... sync remove close;
+//              a failed write or sync: restoreFrom, then remove unless it failed
 class SystemFile
 {
 public:
@@ -72,8 +93,7 @@ public:
     virtual FileError openForReading(Kind &kind) = 0;
     virtual FileError size(qint64 &bytes) = 0;
     virtual qint64 availableMemory() = 0;
-    // count is 0 at the end of the input, and -1 when a pipe gave nothing for a moment.
-    virtual FileError read(char *data, qsizetype size, qsizetype &count) = 0;
+    virtual Transfer read(char *data, qsizetype size) = 0;
 
     // Writing
     virtual FileError examine(Target &target) = 0;
@@ -85,8 +105,7 @@ public:
     virtual FileError createNamed(const QString &name) = 0;
     virtual FileError giveOwner() = 0;     // the new file gets the target's owner and group, where they differ
     virtual void dropNew() noexcept = 0;   // the new file goes, leaving the target to be written in place
-    // count is -1 when a pipe's reader took nothing for a moment.
-    virtual FileError write(const char *data, qsizetype size, qsizetype &count) = 0;
+    virtual Transfer write(const char *data, qsizetype size) = 0;
     virtual FileError sync() = 0;          // every byte written is on disk
     virtual FileError copyAttributes() = 0;  // the target's permissions, ACL and extended attributes go to the new file
     virtual FileError nameUnnamed(const QString &name) = 0;  // Exists when taken

@@ -1,6 +1,7 @@
 #include "io/TextFile.h"
 
 #include "io/Exceptions.h"
+#include "io/RecoveryFolder.h"
 
 #include <cstring>
 #include <new>
@@ -151,6 +152,8 @@ void TextFile::close()
 
 void TextFile::abandon() noexcept
 {
+    if (writing != Writing::InPlace && !recovery.isEmpty())
+        removeRecoveryCopy(std::exchange(recovery, QString()));
     system->discard();
     progress->finish();
     mode = Mode::Closed;
@@ -172,9 +175,10 @@ bool TextFile::fill()
 {
     if (inputEnded)
         return false;
-    qsizetype count;
-    while ((count = readSome(buffer.get(), bufferSize)) < 0)
+    Transfer got;
+    while ((got = readSome(buffer.get(), bufferSize)).waiting)
         progress->step(done);
+    const qsizetype count = got.count;
     done += count;
     progress->step(done);
     const auto endMark = static_cast<const char *>(std::memchr(buffer.get(), 0x1A, size_t(count)));
@@ -225,19 +229,19 @@ qint64 TextFile::openForReading()
     return size;
 }
 
-qsizetype TextFile::readSome(char *data, qsizetype size)
+Transfer TextFile::readSome(char *data, qsizetype size)
 {
-    qsizetype count;
-    if (const FileError error = system->read(data, size, count))
-        fail(Failure::Read, error);
-    if (count < 0)
-        return count;
+    const Transfer got = system->read(data, size);
+    if (got.error)
+        fail(Failure::Read, got.error);
+    if (got.waiting)
+        return got;
     // A pipe nobody writes to reads as empty; that is no table, but a mistaken name.
-    if (count == 0 && pipe && done == 0)
+    if (got.count == 0 && pipe && done == 0)
         fail(Failure::Open, found(FileProblem::NoReader));
-    if (done + count > memory)
+    if (done + got.count > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
-    return count;
+    return got;
 }
 
 // Waits while another program holds the file, saying so, and saying what is done again after.

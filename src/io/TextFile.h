@@ -100,6 +100,8 @@ private:
     QString shownName() const;
     QString workingText(Mode working) const;  // what a reading or writing progress says
     QString waitingText() const;              // while another program keeps the file from us
+    QString copyingText() const;              // while the old contents are copied before writing in place
+    QString syncingText() const;              // while the system puts what was written on disk
     QString errorText(FileError error) const;
     void abandon() noexcept;
     void prepareBuffer();
@@ -108,7 +110,7 @@ private:
     void writePieces(const char *data, qsizetype size);
 
     qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
-    qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
+    Transfer readSome(char *data, qsizetype size);
     void openForWriting();
     bool writesInPlace(const SystemFile::Target &target);  // false once a new file waits to replace the target
     FileError createNew();
@@ -136,6 +138,7 @@ private:
     Writing writing = Writing::Stream;
     bool unnamed = false;                 // the new file gets its name only once complete
     QString recovery;                     // the old contents of a file written in place, until it is complete
+                                          // (removed unused should the save stop before the file is touched)
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;

@@ -136,6 +136,16 @@ QString TextFile::waitingText() const
     return QStringLiteral("ファイル \"%1\" は別のプログラムが使用中です。使い終わるのを待っています…").arg(shownName());
 }
 
+QString TextFile::copyingText() const
+{
+    return QStringLiteral("ファイル \"%1\" を書き換える前に、元の内容の控えを作っています…").arg(shownName());
+}
+
+QString TextFile::syncingText() const
+{
+    return QStringLiteral("ファイル \"%1\" がディスクに書き込まれるのを待っています…").arg(shownName());
+}
+
 // The window speaks Japanese in every locale, so the reasons people meet most are given in
 // Japanese too; the system's own words serve for the rest.
 QString TextFile::errorText(FileError error) const

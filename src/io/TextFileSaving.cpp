@@ -113,8 +113,11 @@ void TextFile::startInPlace()
     // the old contents are copied, so Cancel may still stop the save.
     if (const FileError error = lock(true, Mode::Writing))
         fail(Failure::Create, error);
+    progress->setLabel(copyingText());
     keepRecoveryCopy();
+    progress->setLabel(workingText(Mode::Writing));
     // From here on only the copy holds the old contents: stopping would leave the file cut off.
+    // A Cancel pressed while the copy was made still stops the save here.
     progress->setCancellable(false);
     writing = Writing::InPlace;
     if (const FileError error = system->empty()) {
@@ -150,19 +153,19 @@ void TextFile::keepRecoveryCopy()
 void TextFile::writeAll(const char *data, qsizetype size)
 {
     while (size > 0) {
-        qsizetype count;
-        if (const FileError error = system->write(data, size, count))
-            failWriting(error);
-        if (count < 0) {
+        const Transfer put = system->write(data, size);
+        if (put.error)
+            failWriting(put.error);
+        if (put.waiting) {
             // The window stays responsive, and Cancel works, while a pipe's reader catches up.
             progress->step(done);
             continue;
         }
         // A write that takes nothing would loop for ever; a full device is what causes it.
-        if (count == 0)
+        if (put.count == 0)
             failWriting(found(FileProblem::NoSpace));
-        data += count;
-        size -= count;
+        data += put.count;
+        size -= put.count;
     }
 }
 
@@ -184,6 +187,7 @@ void TextFile::commit()
             fail(Failure::Save, error);
         return;
     case Writing::InPlace:
+        progress->setLabel(syncingText());
         if (const FileError error = system->sync())
             failWriting(error);
         // Copies that earlier saves cut short left of this file are of no more use either.
@@ -201,6 +205,8 @@ void TextFile::commit()
 
 void TextFile::replaceTarget()
 {
+    // The sync cannot be stopped; a Cancel pressed meanwhile stops the save right after it.
+    progress->setLabel(syncingText());
     if (const FileError error = system->sync())
         fail(Failure::Write, error);
     if (const FileError error = system->copyAttributes())
@@ -213,6 +219,7 @@ void TextFile::replaceTarget()
     }
     if (const FileError error = system->close())
         fail(Failure::Save, error);
+    progress->setCancellable(false);
     if (const FileError error = system->replaceTarget())
         fail(Failure::Save, error);
     if (const FileError error = system->syncFolder())

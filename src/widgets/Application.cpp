@@ -1,5 +1,6 @@
 #include "widgets/Application.h"
 
+#include "widgets/FileWork.h"
 #include "widgets/Form.h"
 #include "widgets/lineedit/LineEditorAccessible.h"
 
@@ -92,10 +93,12 @@ QWidget *TApplication::MainForm() const
 }
 
 // The session ends as the main window closes: once the form agrees it closes, so
-// that the quitting that follows does not ask again. A session manager that allows
-// no questions ends the session regardless.
+// that the quitting that follows does not ask again. A save or load under way
+// finishes first. A session manager that allows no questions ends the session
+// regardless.
 void TApplication::commitData(QSessionManager &manager)
 {
+    WaitForFileWork();
     if (!mainForm || !mainForm->isVisible() || !manager.allowsInteraction())
         return;
     if (mainForm->CloseQuery())

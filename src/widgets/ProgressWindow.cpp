@@ -1,81 +1,96 @@
 #include "widgets/ProgressWindow.h"
 
 #include "widgets/Application.h"
-#include "io/Exceptions.h"
+#include "widgets/SharedProgress.h"
 
-#include <QProgressDialog>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-// Shorter operations finish before a window could even be read.
-constexpr qint64 ShowAfterMs = 500;
-// Often enough for the window to follow the mouse, rarely enough to cost nothing.
-constexpr qint64 EventsEveryMs = 30;
-// QProgressDialog counts in int; sizes do not fit, per mille does.
+// Often enough for the bar to move smoothly, rarely enough to cost nothing.
+constexpr int RefreshMs = 50;
+// QProgressBar counts in int; sizes do not fit, per mille does.
 constexpr int Steps = 1000;
+// The label is as wide as its first text needs, within these many times the font's height:
+// a longer text, or a long file name, wraps.
+constexpr int MinLabelWidthInLines = 16;
+constexpr int MaxLabelWidthInLines = 32;
 
 } // namespace
 
-ProgressWindow::ProgressWindow() = default;
-
-ProgressWindow::~ProgressWindow() = default;
-
-void ProgressWindow::start(const QString &text, qint64 size)
+ProgressWindow::ProgressWindow(SharedProgress &progress, QWidget *owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      progress(progress),
+      label(new QLabel(this)),
+      bar(new QProgressBar(this)),
+      cancelButton(new QPushButton(QStringLiteral("キャンセル"), this))
 {
-    finish();
-    label = text;
-    total = size;
-    cancellable = true;
-    started.start();
+    setWindowTitle(Application ? Application->Title : QString());
+    if (owner)
+        setWindowIcon(owner->window()->windowIcon());
+    setWindowModality(Qt::ApplicationModal);
+    label->setWordWrap(true);
+    bar->setTextVisible(false);
+    // The window keeps its size when Cancel goes.
+    QSizePolicy keepPlace = cancelButton->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    cancelButton->setSizePolicy(keepPlace);
+    // Enter, meant for the table, must not stop the save.
+    cancelButton->setAutoDefault(false);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        this->progress.cancel();
+        refresh();
+    });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancelButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Filled in before it shows, so that its first frame is complete.
+    refresh();
+    const int line = fontMetrics().height();
+    label->setFixedWidth(std::clamp(fontMetrics().horizontalAdvance(label->text()), line * MinLabelWidthInLines,
+                                    line * MaxLabelWidthInLines));
+    connect(&refreshing, &QTimer::timeout, this, &ProgressWindow::refresh);
+    refreshing.start(RefreshMs);
 }
 
-void ProgressWindow::setTotal(qint64 size)
+void ProgressWindow::refresh()
 {
-    total = size;
-    if (dialog)
-        dialog->setMaximum(total > 0 ? Steps : 0);
+    const SharedProgress::State state = progress.state();
+    if (label->text() != state.label)
+        label->setText(state.label);
+    bar->setMaximum(state.total > 0 ? Steps : 0);
+    if (state.total > 0)
+        bar->setValue(int(qMin<qint64>(Steps, state.done * Steps / state.total)));
+    cancelButton->setVisible(state.cancellable);
+    cancelButton->setEnabled(!state.stopping);
 }
 
-void ProgressWindow::setLabel(const QString &text)
+// Escape stops the operation where Cancel may; the window itself stays until the operation ends.
+void ProgressWindow::keyPressEvent(QKeyEvent *event)
 {
-    label = text;
-    if (dialog)
-        dialog->setLabelText(label);
+    if (event->matches(QKeySequence::Cancel))
+        progress.cancel();
+    else
+        QDialog::keyPressEvent(event);
 }
 
-void ProgressWindow::setCancellable(bool on)
+void ProgressWindow::closeEvent(QCloseEvent *event)
 {
-    cancellable = on;
-}
-
-void ProgressWindow::step(qint64 done)
-{
-    if (!started.isValid() || started.elapsed() < ShowAfterMs)
-        return;
-    if (!dialog) {
-        dialog = std::make_unique<QProgressDialog>(label, QString(), 0, total > 0 ? Steps : 0,
-                                                   QApplication::activeWindow());
-        dialog->setWindowTitle(Application->Title);
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->setAutoReset(false);
-        dialog->setAutoClose(false);
-        if (cancellable)
-            dialog->setCancelButtonText(QStringLiteral("キャンセル"));
-        dialog->show();
-    } else if (sinceEvents.isValid() && sinceEvents.elapsed() < EventsEveryMs) {
-        return;
-    }
-    if (total > 0)
-        dialog->setValue(int(qMin<qint64>(Steps, done * Steps / total)));
-    QCoreApplication::processEvents();
-    sinceEvents.start();
-    if (cancellable && dialog->wasCanceled())
-        throw EAbort();
-}
-
-void ProgressWindow::finish()
-{
-    dialog.reset();
-    started.invalidate();
-    sinceEvents.invalidate();
+    event->ignore();
+    progress.cancel();
 }

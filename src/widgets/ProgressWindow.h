@@ -1,35 +1,32 @@
 #pragma once
 
-#include "io/FileProgress.h"
+#include <QDialog>
+#include <QTimer>
 
-#include <QElapsedTimer>
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class SharedProgress;
 
-#include <memory>
-
-class QProgressDialog;
-
-// Once a file operation has run for half a second, a progress window over the
-// active window, kept responsive by step(); Cancel there makes the next step()
-// throw EAbort.
-class ProgressWindow : public FileProgress
+// The window that shows how far a file operation on a worker thread has got.
+// It offers Cancel only while the operation allows it; then Escape and the
+// close box cancel too, otherwise they do nothing. It closes only with the
+// operation, which owns it.
+class ProgressWindow : public QDialog
 {
 public:
-    ProgressWindow();
-    ~ProgressWindow() override;
-    Q_DISABLE_COPY_MOVE(ProgressWindow)
+    ProgressWindow(SharedProgress &progress, QWidget *owner);
 
-    void start(const QString &label, qint64 total) override;
-    void setTotal(qint64 total) override;
-    void setLabel(const QString &label) override;
-    void setCancellable(bool cancellable) override;
-    void step(qint64 done) override;
-    void finish() override;
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    QString label;
-    qint64 total = 0;
-    bool cancellable = true;
-    QElapsedTimer started;
-    QElapsedTimer sinceEvents;
-    std::unique_ptr<QProgressDialog> dialog;
+    void refresh();
+
+    SharedProgress &progress;
+    QLabel *label;
+    QProgressBar *bar;
+    QPushButton *cancelButton;
+    QTimer refreshing;
 };

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 // A system side that keeps the target in memory, logs each call by name, and fails the calls a
 // test names: faults the real systems make only rarely, or not at all on demand.
@@ -29,6 +30,8 @@ public:
         bool full = false;            // writes take nothing, as on a full device
         qint64 endless = 0;           // reads give this many bytes of 'x' more than contents, then fail
         QHash<QString, FileError> faults;  // by call name, once a call is made
+        // Runs in each call named by the fake, on the thread that makes it: a call that takes its time.
+        std::function<void(const QString &call)> during;
 
         QStringList calls;
         QStringList names;            // the new file's and the copy's names, as given
@@ -51,19 +54,21 @@ public:
         return call(QStringLiteral("size"));
     }
     qint64 availableMemory() override { return state.memory; }
-    FileError read(char *data, qsizetype size, qsizetype &count) override
+    Transfer read(char *data, qsizetype size) override
     {
-        count = qMin(size, state.contents.size() - state.readAt);
+        qsizetype count = qMin(size, state.contents.size() - state.readAt);
         std::copy_n(state.contents.constData() + state.readAt, count, data);
+        state.readAt += count;
         if (count == 0 && state.endless > 0) {
             count = qMin<qint64>(size, state.endless);
             std::fill_n(data, count, 'x');
             state.endless -= count;
             if (state.endless == 0)
-                return { FileProblem::IOError, 5 };
+                return { .error = { FileProblem::IOError, 5 } };
         }
-        state.readAt += count;
-        return call(QStringLiteral("read"));
+        if (const FileError error = call(QStringLiteral("read")))
+            return { .error = error };
+        return { .count = count };
     }
 
     FileError examine(Target &target) override
@@ -91,13 +96,13 @@ public:
         state.calls.append(QStringLiteral("dropNew"));
         fresh = false;
     }
-    FileError write(const char *data, qsizetype size, qsizetype &count) override
+    Transfer write(const char *data, qsizetype size) override
     {
-        count = state.full ? 0 : size;
+        const qsizetype count = state.full ? 0 : size;
         if (const FileError error = call(QStringLiteral("write")))
-            return error;
+            return { .error = error };
         written().append(data, count);
-        return {};
+        return { .count = count };
     }
     FileError sync() override { return call(QStringLiteral("sync")); }
     FileError copyAttributes() override { return call(QStringLiteral("copyAttributes")); }
@@ -162,6 +167,8 @@ private:
     FileError call(const QString &name)
     {
         state.calls.append(name);
+        if (state.during)
+            state.during(name);
         return state.faults.value(name);
     }
     // Takes one from count, if any are left.

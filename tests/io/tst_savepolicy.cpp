@@ -99,8 +99,15 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-const QString Replaced = QStringLiteral("write sync copyAttributes nameUnnamed close replaceTarget syncFolder");
-const QString InPlace = QStringLiteral("lockExclusive copyTo cancel off empty write sync close");
+// What the progress window says while a call that cannot report progress runs.
+const QString Syncing = "label " + ShownFile + " がディスクに書き込まれるのを待っています…";
+const QString Copying = "label " + ShownFile + " を書き換える前に、元の内容の控えを作っています…";
+const QString Saving = "label " + ShownFile + " を保存しています";
+
+const QString Replaced =
+        "write " + Syncing + " sync copyAttributes nameUnnamed close cancel off replaceTarget syncFolder";
+const QString InPlace = "lockExclusive " + Copying + " copyTo " + Saving + " cancel off empty write " + Syncing
+        + " sync close";
 
 } // namespace
 
@@ -130,7 +137,8 @@ private slots:
 
         QTest::newRow("new file, made without a name") << target(false) << "examine createUnnamed " + Replaced << QByteArray("new");
         QTest::newRow("new file, named at once") << named
-                                                 << "examine createNamed write sync copyAttributes close replaceTarget syncFolder"
+                                                 << "examine createNamed write " + Syncing
+                                                    + " sync copyAttributes close cancel off replaceTarget syncFolder"
                                                  << QByteArray("new");
         QTest::newRow("file replaced") << target(true) << "examine openExisting createUnnamed giveOwner " + Replaced
                                        << QByteArray("new");

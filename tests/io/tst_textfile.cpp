@@ -1,9 +1,10 @@
 #include "FileContents.h"
+#include "ProgressShown.h"
 #include "RecoveryFolderContents.h"
 #include "TestMain.h"
 
 #include "widgets/Event.h"
-#include "widgets/ProgressWindow.h"
+#include "widgets/FileWork.h"
 #include "io/Exceptions.h"
 #include "io/linux/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProgressDialog>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -270,33 +270,6 @@ struct LinkedTable
     const QTemporaryDir dir;
     const QString path;
     bool made = false;
-};
-
-// The progress window on show, if any.
-QProgressDialog *shownProgress()
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
-}
-
-// Cancels every progress window shown while it lives.
-class CancelProgress
-{
-public:
-    CancelProgress()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [] {
-            if (QProgressDialog *dialog = shownProgress())
-                dialog->cancel();
-        });
-        timer.start(50);
-    }
-
-private:
-    QTimer timer;
 };
 
 QByteArray attribute(const QString &path, const char *name)
@@ -871,17 +844,18 @@ void TestTextFile::cancelledSaveKeepsThePreviousFile()
     QVERIFY(writeFile(path, "old\r\n"));
     const QByteArrayList before = snapshot(dir.path());
     const CancelProgress cancel;
-    ProgressWindow progress;
 
     const int outcome = outcomeOf([&] {
-        TextFile file(path, { .progress = &progress });
-        file.rewrite();
-        // Slow enough that the progress window shows; bounded, in case it never does.
-        for (int i = 0; i < 200; ++i) {
-            file.write(longText(64 * 1024));
-            QThread::msleep(20);
-        }
-        file.close();
+        RunFileWork([&](FileProgress &progress) {
+            TextFile file(path, { .progress = &progress });
+            file.rewrite();
+            // Slow enough that the progress window shows; bounded, in case it never does.
+            for (int i = 0; i < 200; ++i) {
+                file.write(longText(64 * 1024));
+                QThread::msleep(20);
+            }
+            file.close();
+        });
     });
 
     QCOMPARE(outcome, Cancelled);
@@ -904,9 +878,10 @@ void TestTextFile::saveToAStalledPipeCanBeCancelled()
         ::close(reader);
     });
     const CancelProgress cancel;
-    ProgressWindow progress;
 
-    const int outcome = outcomeOf([&] { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
+    const int outcome = outcomeOf([&] {
+        RunFileWork([&](FileProgress &progress) { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
+    });
     saved.set_value();
     closer.join();
 
@@ -921,19 +896,21 @@ void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
     QVERIFY(table.made);
     const QString &path = table.path;
     const CancelProgress cancel;
-    ProgressWindow progress;
     QByteArray expected;
 
     const int outcome = outcomeOf([&] {
-        TextFile file(path, { .progress = &progress });
-        file.rewrite();
-        // Slow enough that the progress window shows.
-        for (int i = 0; i < 40; ++i) {
-            file.write(longText(64 * 1024));
-            expected += longText(64 * 1024);
-            QThread::msleep(20);
-        }
-        file.close();
+        RunFileWork([&](FileProgress &progress) {
+            TextFile file(path, { .progress = &progress });
+            file.rewrite();
+
+            // Slow enough that the progress window shows.
+            for (int i = 0; i < 40; ++i) {
+                file.write(longText(64 * 1024));
+                expected += longText(64 * 1024);
+                QThread::msleep(20);
+            }
+            file.close();
+        });
     });
 
     QCOMPARE(outcome, 0);
@@ -1125,7 +1102,8 @@ void TestTextFile::failedLoadLeavesTheTable()
 #ifdef ADDRESS_SPACE_IS_RESERVED
         QSKIP("a limit on the address space cannot be set under the address sanitizer");
 #endif
-        // Little memory to run out of, and the child checks the table itself.
+        // Little memory to run out of. The child reads on its one thread: a forked copy of this
+        // process cannot paint a progress window, as Qt's painting threads are not copied with it.
         QCOMPARE(outcomeInChild([&] {
                      rlimit limit { 0, 0 };
                      QFile statm("/proc/self/statm");
@@ -1134,7 +1112,9 @@ void TestTextFile::failedLoadLeavesTheTable()
                              statm.readAll().split(' ').first().toULongLong() * ::sysconf(_SC_PAGESIZE)
                              + 256 * 1024 * 1024;
                      ::setrlimit(RLIMIT_AS, &limit);
-                     load();
+                     TextFile file(path);
+                     file.reset();
+                     file.readLine(',', 7);
                  }, false),
                  outcome);
         return;
@@ -1405,8 +1385,8 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     } else {
         QObject::connect(&finishing, &QTimer::timeout, [&] {
             // What it says while the other process still holds the file.
-            if (QProgressDialog *dialog = shownProgress(); dialog && !released) {
-                said = dialog->labelText();
+            if (const ProgressWindow *window = shownProgress(); window && !released) {
+                said = progressText(*window);
                 finishOther();
             }
         });
@@ -1414,15 +1394,16 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
     }
 
     QByteArrayList loaded;
-    ProgressWindow progress;
     const int outcome = outcomeOf([&] {
-        if (operation == "save") {
-            save(path, { "new" }, { .progress = &progress });
-        } else {
-            TextFile file(path, { .progress = &progress });
-            file.reset();
-            loaded = file.readLine(',', 7);
-        }
+        RunFileWork([&](FileProgress &progress) {
+            if (operation == "save") {
+                save(path, { "new" }, { .progress = &progress });
+            } else {
+                TextFile file(path, { .progress = &progress });
+                file.reset();
+                loaded = file.readLine(',', 7);
+            }
+        });
     });
 
     QCOMPARE(outcome, cancel ? Cancelled : 0);

@@ -601,9 +601,9 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
     QCOMPARE(system->copyTo(table.secondName).problem, FileProblem::Exists);
     QCOMPARE(system->copyTo(copy).problem, FileProblem::None);
     QCOMPARE(system->empty().problem, FileProblem::None);
-    qsizetype count = 0;
-    QCOMPARE(system->write("half", 4, count).problem, FileProblem::None);
-    QCOMPARE(count, 4);
+    const Transfer put = system->write("half", 4);
+    QCOMPARE(put.error.problem, FileProblem::None);
+    QCOMPARE(put.count, 4);
     QCOMPARE(system->restoreFrom(copy).problem, FileProblem::None);
     QVERIFY(QFile::remove(copy));
     QCOMPARE(system->close().problem, FileProblem::None);

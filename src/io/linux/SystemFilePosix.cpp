@@ -134,19 +134,18 @@ qint64 PosixFile::availableMemory()
     return qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
 }
 
-FileError PosixFile::read(char *data, qsizetype size, qsizetype &count)
+Transfer PosixFile::read(char *data, qsizetype size)
 {
     ssize_t got;
     do {
         got = ::read(file.fd, data, size_t(size));
     } while (got < 0 && errno == EINTR);
-    count = got;
     if (got < 0 && errno == EAGAIN) {
         pollfd waiting { file.fd, POLLIN, 0 };
         ::poll(&waiting, 1, WaitMs);
-        return {};
+        return { .waiting = true };
     }
-    return got < 0 ? posixError() : FileError();
+    return got < 0 ? Transfer { .error = posixError() } : Transfer { .count = got };
 }
 
 FileError PosixFile::examine(Target &target)
@@ -229,20 +228,19 @@ void PosixFile::dropNew() noexcept
         ::unlinkat(folder.fd, std::exchange(freshName, QByteArray()).constData(), 0);
 }
 
-FileError PosixFile::write(const char *data, qsizetype size, qsizetype &count)
+Transfer PosixFile::write(const char *data, qsizetype size)
 {
     const std::optional<PipeSignalHeld> held = stream ? std::make_optional<PipeSignalHeld>() : std::nullopt;
     ssize_t wrote;
     do {
         wrote = ::write(out(), data, size_t(size));
     } while (wrote < 0 && errno == EINTR);
-    count = wrote;
     if (wrote < 0 && errno == EAGAIN) {
         pollfd waiting { out(), POLLOUT, 0 };
         ::poll(&waiting, 1, WaitMs);
-        return {};
+        return { .waiting = true };
     }
-    return wrote < 0 ? posixError() : FileError();
+    return wrote < 0 ? Transfer { .error = posixError() } : Transfer { .count = wrote };
 }
 
 FileError PosixFile::sync()

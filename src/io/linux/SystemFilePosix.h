@@ -44,7 +44,7 @@ public:
     FileError openForReading(Kind &kind) override;
     FileError size(qint64 &bytes) override;
     qint64 availableMemory() override;
-    FileError read(char *data, qsizetype size, qsizetype &count) override;
+    Transfer read(char *data, qsizetype size) override;
 
     FileError examine(Target &target) override;
     FileError openStream() override;
@@ -53,7 +53,7 @@ public:
     FileError createNamed(const QString &name) override;
     FileError giveOwner() override;
     void dropNew() noexcept override;
-    FileError write(const char *data, qsizetype size, qsizetype &count) override;
+    Transfer write(const char *data, qsizetype size) override;
     FileError sync() override;
     FileError copyAttributes() override;
     FileError nameUnnamed(const QString &name) override;

@@ -234,16 +234,15 @@ qint64 WindowsFile::availableMemory()
     return qint64(qMin<DWORDLONG>(status.ullAvailPhys, std::numeric_limits<qint64>::max()));
 }
 
-// Reads block until something comes: no count is ever -1 here.
-FileError WindowsFile::read(char *data, qsizetype size, qsizetype &count)
+// Reads block until something comes: none is ever waiting here.
+Transfer WindowsFile::read(char *data, qsizetype size)
 {
     DWORD got = 0;
     const bool ok = ReadFile(file.handle, data, DWORD(qMin(size, MaxTransfer)), &got, nullptr);
-    count = got;
     // A pipe whose writer has gone has simply ended.
     if (!ok && GetLastError() != ERROR_BROKEN_PIPE)
-        return windowsError();
-    return {};
+        return { .error = windowsError() };
+    return { .count = got };
 }
 
 FileError WindowsFile::examine(Target &target)
@@ -337,12 +336,12 @@ void WindowsFile::dropNew() noexcept
     openExisting();
 }
 
-FileError WindowsFile::write(const char *data, qsizetype size, qsizetype &count)
+Transfer WindowsFile::write(const char *data, qsizetype size)
 {
     DWORD written = 0;
-    const bool wrote = WriteFile(out(), data, DWORD(qMin(size, MaxTransfer)), &written, nullptr);
-    count = written;
-    return wrote ? FileError() : windowsError();
+    if (!WriteFile(out(), data, DWORD(qMin(size, MaxTransfer)), &written, nullptr))
+        return { .error = windowsError() };
+    return { .count = written };
 }
 
 FileError WindowsFile::sync()
