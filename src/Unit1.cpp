@@ -150,7 +150,7 @@ void TForm1::DoLoad(const QString &FileName)
 TForm1::TRows TForm1::DoRead(const QString &FileName)
 {
     TextFile file(FileName);
-    file.reset();
+    file.openForReading();
     TRows rows;
     for (int row = 1; row <= 99; ++row) {
         QByteArrayList fields = file.readLine(',', 7);

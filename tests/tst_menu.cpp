@@ -149,7 +149,7 @@ QString failureOf(const std::function<void()> &operation)
 
 QString loadFailure(const QString &path)
 {
-    return failureOf([&] { TextFile(path).reset(); });
+    return failureOf([&] { TextFile(path).openForReading(); });
 }
 
 QString saveFailure(const QString &path)

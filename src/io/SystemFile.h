@@ -51,6 +51,9 @@ public:
 
     enum class Kind { Regular, Pipe, Device };
 
+    // How long a wait for a pipe or a lock lasts before the progress window gets its turn.
+    static constexpr int WaitMs = 50;
+
     // Where a save goes, as examine() finds it.
     struct Target
     {
@@ -91,7 +94,7 @@ public:
     virtual void pause() = 0;              // a moment's wait before the next try
     // The file's whole contents into a new file named copy, the user's alone, on disk; Exists when taken.
     virtual FileError copyTo(const QString &copy) = 0;
-    virtual FileError empty() = 0;         // the next write goes to the start of an empty file
+    virtual FileError truncate() = 0;      // the next write goes to the start of an empty file
     virtual FileError restoreFrom(const QString &copy) = 0;  // the file holds what copy holds, on disk
     virtual void remove(const QString &copy) noexcept = 0;
 

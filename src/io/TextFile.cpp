@@ -36,12 +36,12 @@ std::unique_ptr<FileProgress> TextFile::newProgress()
     return ShowProgress ? ShowProgress() : std::make_unique<FileProgress>();
 }
 
-void TextFile::reset()
+void TextFile::openForReading()
 {
     abandon();
     // Started before the file opens, so that a wait for another program's writing shows.
     progress->start(workingText(Mode::Reading), 0);
-    inputSize = openForReading();
+    inputSize = openInput();
     progress->setTotal(inputSize);
     mode = Mode::Reading;
     inputEnded = false;
@@ -192,7 +192,7 @@ void TextFile::writePieces(const char *data, qsizetype size)
     }
 }
 
-qint64 TextFile::openForReading()
+qint64 TextFile::openInput()
 {
     SystemFile::Kind kind;
     if (const FileError error = system->openForReading(kind))

@@ -49,7 +49,7 @@ public:
     TextFile(QString fileName, std::unique_ptr<SystemFile> system);
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
     void rewrite();                       // create or replace for writing (the replacement happens in close())
-    void reset();                         // open for reading
+    void openForReading();
     void write(QByteArrayView text);
     void writeLineEnd();                  // CR LF
     // The next line cut at its first maxFields - 1 separators; a line with fewer
@@ -96,7 +96,7 @@ private:
     void writePieces(const char *data, qsizetype size);
     static std::unique_ptr<FileProgress> newProgress();
 
-    qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
+    qint64 openInput();                   // gives the input's size, or -1 when it has none (a pipe, a device)
     qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
     void openForWriting();
     bool writesInPlace(const SystemFile::Target &target);  // false once a new file waits to replace the target
@@ -114,7 +114,7 @@ private:
     Mode mode = Mode::Closed;
     const std::unique_ptr<FileProgress> progress;
     qint64 done = 0;                      // bytes read or written, for progress
-    qint64 inputSize = -1;                // as openForReading() gave it
+    qint64 inputSize = -1;                // as openInput() gave it
 
     // Reading
     bool pipe = false;

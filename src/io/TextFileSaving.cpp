@@ -116,7 +116,7 @@ void TextFile::startInPlace()
     // From here on only the copy holds the old contents: stopping would leave the file cut off.
     progress->setCancellable(false);
     writing = Writing::InPlace;
-    if (const FileError error = system->empty()) {
+    if (const FileError error = system->truncate()) {
         system->remove(std::exchange(recovery, QString()));
         fail(Failure::EmptyInPlace, error);
     }

@@ -125,9 +125,9 @@ public:
         state.copies.insert(copy, state.contents);
         return {};
     }
-    FileError empty() override
+    FileError truncate() override
     {
-        if (const FileError error = call(QStringLiteral("empty")))
+        if (const FileError error = call(QStringLiteral("truncate")))
             return error;
         state.contents.clear();
         return {};

@@ -63,7 +63,7 @@ Outcome save(State &state, int stopAfterSteps = -1)
 Outcome load(State &state)
 {
     return run(state, -1, [](TextFile &file, Outcome &outcome) {
-        file.reset();
+        file.openForReading();
         outcome.lines = file.readLine(',', 9);
     });
 }
@@ -80,7 +80,7 @@ State target(bool exists, Kind kind = Kind::Regular, bool sharedLinks = false)
 }
 
 const QString Replaced = QStringLiteral("write sync copyAttributes nameUnnamed close replaceTarget syncFolder");
-const QString InPlace = QStringLiteral("lockExclusive copyTo cancel off empty write sync remove close");
+const QString InPlace = QStringLiteral("lockExclusive copyTo cancel off truncate write sync remove close");
 
 } // namespace
 
@@ -189,7 +189,7 @@ private slots:
                 << ShownFile + " を直接書き換える前に、元の内容の控えを作れませんでした: " + full
                    + "\n\n元の内容はそのままです。"
                 << QByteArray("old") << false;
-        QTest::newRow("in place: emptying") << inPlace << "empty" << FileProblem::IOError
+        QTest::newRow("in place: truncating") << inPlace << "truncate" << FileProblem::IOError
                                             << ShownFile + " を書き換えられません: 入出力エラーが起きました\n\n元の内容はそのままです。"
                                             << QByteArray("old") << false;
         QTest::newRow("in place: writing") << inPlace << "write" << FileProblem::NoSpace << unwritable + full + Restored

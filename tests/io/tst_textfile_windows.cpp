@@ -82,7 +82,7 @@ void save(const QString &path, const QByteArray &line)
 QByteArrayList load(const QString &path)
 {
     TextFile file(path);
-    file.reset();
+    file.openForReading();
     QByteArrayList lines;
     for (QByteArrayList line = file.readLine(',', 1); !line.first().isEmpty(); line = file.readLine(',', 1))
         lines += line.first();
@@ -531,7 +531,7 @@ void TestTextFileWindows::waitsForAnotherProgramAtTheFile()
     } else {
         otherFile = std::make_unique<TextFile>(path);
         if (other == "loads") {
-            otherFile->reset();
+            otherFile->openForReading();
         } else {
             otherFile->rewrite();
             otherFile->write("other");
@@ -583,7 +583,7 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
     // A name already taken is left as it was.
     QCOMPARE(system->copyTo(table.secondName).problem, FileProblem::Exists);
     QCOMPARE(system->copyTo(copy).problem, FileProblem::None);
-    QCOMPARE(system->empty().problem, FileProblem::None);
+    QCOMPARE(system->truncate().problem, FileProblem::None);
     qsizetype count = 0;
     QCOMPARE(system->write("half", 4, count).problem, FileProblem::None);
     QCOMPARE(count, 4);
