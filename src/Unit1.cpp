@@ -13,14 +13,30 @@
 
 TForm1 *Form1 = nullptr;
 
+// The data cells are every cell but the fixed row 0 and column 0, row by row.
+template <typename Visit>
+void TForm1::ForEachDataCell(Visit visit) const
+{
+    for (int ARow = 1; ARow < hyou->rowCount(); ++ARow) {
+        for (int ACol = 1; ACol <= LastCol(); ++ACol)
+            visit(ACol, ARow);
+    }
+}
+
+int TForm1::LastCol() const
+{
+    return hyou->colCount() - 1;
+}
+
 void TForm1::FormCreate()
 {
     static const char16_t *const headers[] = {u"商品名", u"落札価格", u"落札者ID", u"落札者メールアドレス",
                                               u"連絡", u"振込", u"発送"};
-    for (int col = 1; col <= 7; ++col)
+    for (int col = 1; col < hyou->colCount(); ++col)
         hyou->setCell(col, 0, CodePage932::fromUnicode(QStringView(headers[col - 1])));
-    for (int row = 1; row <= 99; ++row)
+    for (int row = 1; row < hyou->rowCount(); ++row)
         hyou->setCell(0, row, QByteArray::number(row));
+    SavedCells = TableCells();  // nothing is unsaved yet
 }
 
 // A file manager starts the program with the file to open.
@@ -52,7 +68,7 @@ void TForm1::buttonClick()
 // its line or file ends would not come back from a save and a load.
 void TForm1::DoCheckStorable(int ACol, const QByteArray &text)
 {
-    if (ACol < 7 && text.contains(','))
+    if (ACol < LastCol() && text.contains(','))
         throw EConvertError(QStringLiteral(
             "カンマ「,」はこの列に入力できません。表ファイルは列をカンマで区切るため、読み込み時に行がずれます"
             "（カンマは最後の列「発送」にだけ入力できます）。"));
@@ -128,14 +144,13 @@ void TForm1::DoSave(const QString &FileName)
 {
     TextFile file(FileName);
     file.rewrite();
-    for (int row = 1; row <= 99; ++row) {
-        for (int col = 1; col <= 7; ++col) {
-            if (col > 1)
-                file.write(",");
-            file.write(hyou->cell(col, row));
-        }
-        file.writeLineEnd();
-    }
+    ForEachDataCell([&](int ACol, int ARow) {
+        if (ACol > 1)
+            file.write(",");
+        file.write(hyou->cell(ACol, ARow));
+        if (ACol == LastCol())
+            file.writeLineEnd();
+    });
     file.close();
     DoKeepAsSaved(FileName);
 }
@@ -152,12 +167,12 @@ TForm1::TRows TForm1::DoRead(const QString &FileName)
     TextFile file(FileName);
     file.openForReading();
     TRows rows;
-    for (int row = 1; row <= 99; ++row) {
-        QByteArrayList fields = file.readLine(',', 7);
+    for (int row = 1; row < hyou->rowCount(); ++row) {
+        QByteArrayList fields = file.readLine(',', LastCol());
         if (fields.size() == 1 && fields.first().isEmpty())
             break;
         // A line with fewer commas leaves the columns before the last one empty.
-        while (fields.size() < 7)
+        while (fields.size() < LastCol())
             fields.insert(fields.size() - 1, QByteArray());
         rows.append(std::move(fields));
     }
@@ -167,10 +182,9 @@ TForm1::TRows TForm1::DoRead(const QString &FileName)
 
 void TForm1::DoReplaceTable(TRows rows, const QString &FileName)
 {
-    for (int row = 1; row <= 99; ++row) {
-        for (int col = 1; col <= 7; ++col)
-            hyou->setCell(col, row, row <= rows.size() ? std::move(rows[row - 1][col - 1]) : QByteArray());
-    }
+    ForEachDataCell([&](int ACol, int ARow) {
+        hyou->setCell(ACol, ARow, ARow <= rows.size() ? std::move(rows[ARow - 1][ACol - 1]) : QByteArray());
+    });
     DoKeepAsSaved(FileName);
 }
 
@@ -188,11 +202,8 @@ void TForm1::DoKeepAsSaved(const QString &FileName)
 QByteArrayList TForm1::TableCells() const
 {
     QByteArrayList cells;
-    cells.reserve(99 * 7);
-    for (int row = 1; row <= 99; ++row) {
-        for (int col = 1; col <= 7; ++col)
-            cells.append(hyou->cell(col, row));
-    }
+    cells.reserve(qsizetype(LastCol()) * (hyou->rowCount() - 1));
+    ForEachDataCell([&](int ACol, int ARow) { cells.append(hyou->cell(ACol, ARow)); });
     return cells;
 }
 

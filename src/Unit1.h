@@ -51,11 +51,14 @@ private:
     void DoKeepAsSaved(const QString &FileName);
     QByteArrayList TableCells() const;
     bool TableChanged() const;
+    template <typename Visit>
+    void ForEachDataCell(Visit visit) const;  // visit(ACol, ARow)
+    int LastCol() const;
 
     // The data cells as they were last loaded or saved (empty at start), sharing
     // their bytes with the cells that have not changed since; and the file they
     // were loaded from or saved to.
-    QByteArrayList SavedCells = QByteArrayList(99 * 7);
+    QByteArrayList SavedCells;
     QString TableFile;
 };
 

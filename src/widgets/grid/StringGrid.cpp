@@ -98,6 +98,17 @@ void TStringGrid::setCell(int ACol, int ARow, QByteArray text)
     cells->setCell(ACol, ARow, std::move(text));
 }
 
+// The fixed row and column are the model's header sections.
+int TStringGrid::colCount() const
+{
+    return cells->columnCount() + 1;
+}
+
+int TStringGrid::rowCount() const
+{
+    return cells->rowCount() + 1;
+}
+
 int TStringGrid::col() const
 {
     return currentIndex().column() + 1;

@@ -37,6 +37,9 @@ public:
     QByteArray cell(int ACol, int ARow) const;
     void setCell(int ACol, int ARow, QByteArray text);
 
+    int colCount() const;
+    int rowCount() const;
+
     // The current cell.
     int col() const;
     int row() const;
