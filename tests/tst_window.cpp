@@ -5,7 +5,6 @@
 #include "text/CodePage.h"
 #include "Unit1.h"
 
-#include <QAbstractButton>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -115,8 +114,11 @@ private:
         if (where == u"button")
             return {form->button, form->button->rect().center()};
         if (where == u"corner") {
-            auto *corner = grid->findChild<QAbstractButton *>();
-            return {corner, corner->rect().center()};
+            // What the user clicks there, whatever Qt puts there.
+            const QPoint corner(grid->verticalHeader()->geometry().center().x(),
+                                grid->horizontalHeader()->geometry().center().y());
+            QWidget *clicked = grid->childAt(corner);
+            return {clicked, clicked->mapFrom(grid, corner)};
         }
         const qsizetype colon = where.indexOf(u':');
         const QString place = where.left(colon), at = where.sliced(colon + 1);
@@ -351,6 +353,8 @@ private slots:
         QTest::newRow("click the number column") << "key Tab; click left:5" << none << "b3" << "b3" << "hyou"
                                                  << "typed";
         QTest::newRow("click the corner") << "key Tab; click corner" << none << "b3" << "b3" << "hyou" << "typed";
+        QTest::newRow("double-click the corner")
+            << "key Tab; double-click corner" << none << "b3" << "b3" << "hyou" << "typed";
         QTest::newRow("double-click the top row")
             << "key Tab; double-click top:d" << none << "b3" << "b3" << "hyou" << "typed";
         QTest::newRow("Ctrl+click the number column")

@@ -66,8 +66,9 @@ bool TFileDialog::Execute()
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
-    QObject::connect(dialog.findChild<QFileSystemModel *>(), &QFileSystemModel::directoryLoaded, &dialog,
-                     [&dialog] { fitColumns(dialog); });
+    // The model is Qt's own child of the dialog: without it, the columns keep Qt's widths.
+    if (const auto *folder = dialog.findChild<QFileSystemModel *>())
+        QObject::connect(folder, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { fitColumns(dialog); });
     if (dialog.exec() != QDialog::Accepted)
         return false;
     fileName = dialog.selectedFiles().value(0);

@@ -4,7 +4,6 @@
 #include "widgets/KeyChar.h"
 #include "widgets/grid/StringGridModel.h"
 
-#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -79,9 +78,9 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setSelectionMode(ContiguousSelection);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    // The corner cell is fixed too: disabled, a click there only focuses the grid, its
+    // nearest parent that takes the focus.
     setCornerButtonEnabled(false);
-    corner = findChild<QAbstractButton *>();
-    corner->installEventFilter(this);
     setGeometry(props.bounds);
 
     // Set before the grid is first shown or focused, so that start-up moves nothing.
@@ -271,15 +270,4 @@ void TStringGrid::tellScreenReader(QAccessible::Event type, const QModelIndex &i
     QAccessibleEvent event(this, type);
     event.setChild(grid->indexOfChild(grid->tableInterface()->cellAt(item.row(), item.column())));
     QAccessible::updateAccessibility(&event);
-}
-
-bool TStringGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    // The corner cell is fixed too: a click there only focuses the grid.
-    if (watched == corner
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-        setFocus(Qt::MouseFocusReason);
-        return true;
-    }
-    return QTableView::eventFilter(watched, event);
 }

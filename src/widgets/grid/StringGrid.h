@@ -62,7 +62,6 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void drawFocusRect();
@@ -71,6 +70,5 @@ private:
     void tellScreenReader(QAccessible::Event type, const QModelIndex &item);
 
     StringGridModel *cells;
-    QObject *corner;
     bool dragging = false;
 };
