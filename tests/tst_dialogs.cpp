@@ -1,6 +1,7 @@
 // The save and load dialogs as a user meets them: names typed key by key, the
 // file-name completion list, Enter, and what each later opening offers.
 #include "FileContents.h"
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "Questions.h"
@@ -94,13 +95,6 @@ class TestDialogs : public QObject
         };
     }
 
-    static void showAndActivate(TForm1 &form)
-    {
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-    }
-
     static void addRows()
     {
         QTest::addColumn<bool>("save");
@@ -133,7 +127,7 @@ private slots:
         QFETCH(bool, waitForList);
         StrayModalCloser closer;
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         TMenuItem *item = save ? form.S1 : form.L1;
         const auto chosen = [&] { return QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(); };
         // Both names are existing files, and the table is changed before each load.
@@ -168,7 +162,7 @@ private slots:
         QFETCH(bool, waitForList);
         StrayModalCloser closer;
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         // The name is an existing file; the empty table has nothing to lose.
         Questions questions(QStringList {"はい"});
         run(save ? form.S1 : form.L1, typeAndEnter("t1.txt", waitForList));
@@ -183,7 +177,7 @@ private slots:
         QCOMPARE(shown, QWidgetList());
 
         // The next keys reach the window.
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         form.Edit->setFocus();
         form.Edit->setText({});
         QTest::keyClicks(QApplication::focusWidget(), "zz");
@@ -209,7 +203,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString own = folder + "/table.txt";
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         if (loaded) {
             QVERIFY(writeFile(own, {}));
             form.DoOpen(own);
@@ -231,7 +225,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("loaded")));
         QVERIFY(writeFile(own, "loaded,b,c,d,e,f,g\r\n"));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         run(form.L1, [&](QLineEdit *name) {
             name->setText(own);
             QTest::keyClick(name, Qt::Key_Return);
@@ -240,7 +234,7 @@ private slots:
         form.hyou->setCell(1, 1, "changed");
 
         Questions questions({});
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QTimer::singleShot(0, this, [&] {
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), 3000);
             QTest::keyClick(QApplication::activeModalWidget()->focusWidget(), Qt::Key_Return);
@@ -275,7 +269,7 @@ private slots:
         TForm1 form;
         // In the folder of the table, whichever folder an earlier dialog was left in.
         (save ? static_cast<TFileDialog *>(form.DSave) : form.DLoad)->setFileName(table);
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QStringList cut;
         run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
             auto *files = name->window()->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -308,7 +302,7 @@ private slots:
         StrayModalCloser closer;
         TForm1 *form = nullptr;
         Application->CreateForm(form);
-        showAndActivate(*form);
+        QVERIFY(showAndActivate(*form));
         bool seen = false;
         QWidget *boxParent = nullptr;
         QIcon boxIcon;

@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "io/Exceptions.h"
@@ -174,13 +175,6 @@ void verifyErrorBox(const Box &seen, const QString &path, const QString &message
     QCOMPARE(seen.text, message);
 }
 
-void showAndActivate(TForm1 &form)
-{
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-}
-
 } // namespace
 
 class TestMenu : public QObject
@@ -206,7 +200,7 @@ private slots:
         form.hyou->setCell(1, 1, "\x8f\xa4\x95\x69");
         form.hyou->setCell(7, 99, "done");
 
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QWidget *focus = how == "edit"     ? static_cast<QWidget *>(form.Edit)
                          : how == "button" ? static_cast<QWidget *>(form.button)
                                            : form.hyou;
@@ -350,7 +344,7 @@ private slots:
         const QString loadPath = dir.filePath("load.txt");
         QVERIFY(writeFile(loadPath, "loaded,b,c,d,e,f,g\r\n"));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         const auto store = [&](const QByteArray &text) {
             form.Edit->setAnsiText(text);
             form.buttonClick();

@@ -63,15 +63,14 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setModel(cells);
     setItemDelegate(new FittedTextDelegate(this));
 
+    colWidths = props.colWidths;
+    colWidths.resize(std::size_t(props.colCount), props.defaultColWidth);
     // Qt's sections include the grid line; the designed widths do not.
-    const auto colWidth = [&](int col) {
-        return (std::size_t(col) < props.colWidths.size() ? props.colWidths[col] : props.defaultColWidth) + 1;
-    };
     horizontalHeader()->setFixedHeight(props.defaultRowHeight + 1);
-    verticalHeader()->setFixedWidth(colWidth(0));
+    verticalHeader()->setFixedWidth(colWidth(0) + 1);
     verticalHeader()->setDefaultSectionSize(props.defaultRowHeight + 1);
     for (int col = 1; col < props.colCount; ++col)
-        horizontalHeader()->resizeSection(col - 1, colWidth(col));
+        horizontalHeader()->resizeSection(col - 1, colWidth(col) + 1);
 
     setEditTriggers(NoEditTriggers);
     setTabKeyNavigation(false);
@@ -95,6 +94,11 @@ QByteArray TStringGrid::cell(int ACol, int ARow) const
 void TStringGrid::setCell(int ACol, int ARow, QByteArray text)
 {
     cells->setCell(ACol, ARow, std::move(text));
+}
+
+int TStringGrid::colWidth(int ACol) const
+{
+    return colWidths[std::size_t(ACol)];
 }
 
 // The fixed row and column are the model's header sections.

@@ -39,6 +39,7 @@ public:
 
     int colCount() const;
     int rowCount() const;
+    int colWidth(int ACol) const;  // as designed, without the grid line
 
     // The current cell.
     int col() const;
@@ -70,5 +71,6 @@ private:
     void tellScreenReader(QAccessible::Event type, const QModelIndex &item);
 
     StringGridModel *cells;
+    std::vector<int> colWidths;
     bool dragging = false;
 };
