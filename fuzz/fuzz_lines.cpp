@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     // The first byte picks the buffer's size and how many fields a line gives.
-    TextFile::BufferSize = data[0] % 16 + 1;
+    const qsizetype piece = data[0] % 16 + 1;
     const qsizetype maxFields = data[0] / 16 % 8 + 1;
     const QByteArray input(reinterpret_cast<const char *>(data) + 1, qsizetype(size) - 1);
     {
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             qFatal("cannot write %s", qPrintable(inputPath));
     }
     const QList<QByteArrayList> model = modelLines(input, maxFields);
-    TextFile file(inputPath);
+    TextFile file(inputPath, { .bufferSize = piece });
     file.openForReading();
     for (qsizetype line = 0; line < model.size(); ++line) {
         const QByteArrayList read = file.readLine(',', maxFields);

@@ -3,7 +3,6 @@
 
 #include "widgets/Application.h"
 #include "ScratchFolder.h"
-#include "io/TextFile.h"
 #include "Unit1.h"
 
 #include <QFile>
@@ -41,8 +40,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***argv)
     // tearing widgets down while the process exits.
     new TApplication(qtArgc, qtArgv);
     form = new TForm1;
-    // Small pieces, so that short inputs cross their boundaries on the way in and out.
-    TextFile::BufferSize = 61;
     inputPath = scratchFile(QStringLiteral("input.csv"));
     savedPath = scratchFile(QStringLiteral("saved.csv"));
     return 0;

@@ -11,6 +11,7 @@
 #   windows   cross-building kelmora.exe and testing it under Wine
 #   qt-source building Qt for Windows from Debian's source
 #   fresh     making a fresh Debian 12 system to prove the README's commands in
+#   screenreader  hearing the program as a blind user does: Orca on the accessibility bus
 # A quick no-op when everything is already there.
 set -euo pipefail
 
@@ -35,6 +36,9 @@ declare -A groups=(
              wine wine64 xvfb xauth openbox xdotool imagemagick fonts-noto-cjk locales"
   [qt-source]="dpkg-dev"
   [fresh]="mmdebstrap git"
+  # Orca speaks through speech-dispatcher; pyatspi also lets a script listen to the bus.
+  [screenreader]="orca speech-dispatcher speech-dispatcher-espeak-ng python3-pyatspi
+                  at-spi2-core dbus-x11 xvfb xdotool"
 )
 
 packages=()

@@ -3,8 +3,8 @@
 # two saves writing it in place at the same time (is the result one whole
 # table?), loads while another process rewrites it in place (did a load read a
 # torn table?), and saves killed part-way (is the old table, the new one, or a
-# recovery copy of the old one left?). Rounds: $1 (20 by default; the kills
-# take a fifth of that at least 20).
+# recovery copy of the old one left, and is every copy named as a whole one
+# whole?). Rounds: $1 (20 by default; the kills take a fifth of that at least 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-20}
@@ -40,6 +40,7 @@ echo "loads during saves in place: $torn of $loads loads read a mixed or torn ta
 
 lost=0
 cut=0
+torn_copies=0
 kills=$((rounds / 5 > 20 ? rounds / 5 : 20))
 for ((i = 0; i < kills; i++)); do
   rm -rf "$recovery"
@@ -49,12 +50,15 @@ for ((i = 0; i < kills; i++)); do
   kill -KILL $! 2>/dev/null || true
   wait $! 2>/dev/null || true
   left=$("$driver" load "$table" 2>/dev/null || true)
-  copy=$(ls "$recovery" 2>/dev/null | head -1 || true)
+  # A whole copy has its own name beside its record; a part copied is named .partial.
+  copies=$(ls "$recovery" 2>/dev/null | grep -v -e '\.path$' -e '\.partial$' || true)
+  for copy in $copies; do
+    [ "$("$driver" load "$recovery/$copy" 2>/dev/null)" = O ] || torn_copies=$((torn_copies + 1))
+  done
   if [ "$left" != O ] && [ "$left" != N ]; then
     cut=$((cut + 1))
-    if [ -z "$copy" ] || [ "$("$driver" load "$recovery/$copy")" != O ]; then
-      lost=$((lost + 1))
-    fi
+    [ -n "$copies" ] || lost=$((lost + 1))
   fi
 done
 echo "saves in place killed: $cut of $kills left the file cut off; $lost of those left no recovery copy of the old table"
+echo "recovery copies named as whole ones that were not: $torn_copies"

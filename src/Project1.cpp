@@ -1,12 +1,10 @@
 #include "widgets/Application.h"
-#include "io/TextFile.h"
 #include "Unit1.h"
 
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
     Application->Title = QStringLiteral("Kelmora");
-    TextFile::TemporaryPrefix = QStringLiteral(".kelmora-");
     Application->CreateForm(Form1);
     return Application->Run();
 }

@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
 #include "widgets/Application.h"
+#include "widgets/ProgressWindow.h"
 #include "text/CodePage.h"
 #include "io/Exceptions.h"
 #include "io/FileNames.h"
+#include "text/LooseMatch.h"
 #include "io/TextFile.h"
 #include "Version.h"
 
@@ -39,11 +41,14 @@ void TForm1::FormCreate()
     SavedCells = TableCells();  // nothing is unsaved yet
 }
 
-// A file manager starts the program with the file to open.
+// A file manager starts the program with the file to open; without one, what saves cut
+// short have left of any file is offered.
 void TForm1::FormShow()
 {
     if (ParamCount() >= 1)
         DoOpen(ParamStr(1));
+    else if (const std::optional<RecoveryCopy> copy = DoAskForRecoveryCopy(QString()))
+        DoLoadRecoveryCopy(*copy);
 }
 
 // Closing throws the table away.
@@ -61,7 +66,7 @@ void TForm1::buttonClick()
 {
     const QByteArray text = Edit->ansiText();
     DoCheckStorable(hyou->col(), text);
-    hyou->setCell(hyou->col(), hyou->row(), text);
+    DoChangeCells(QRect(hyou->col(), hyou->row(), 1, 1), {text});
 }
 
 // The table file has no quoting, so a text holding its separator or one of
@@ -142,7 +147,8 @@ bool TForm1::DoAskToSaveChanges()
 
 void TForm1::DoSave(const QString &FileName)
 {
-    TextFile file(FileName);
+    ProgressWindow progress;
+    TextFile file(FileName, { .progress = &progress });
     file.rewrite();
     ForEachDataCell([&](int ACol, int ARow) {
         if (ACol > 1)
@@ -164,7 +170,8 @@ void TForm1::DoLoad(const QString &FileName)
 // fails leaves the table as it was.
 TForm1::TRows TForm1::DoRead(const QString &FileName)
 {
-    TextFile file(FileName);
+    ProgressWindow progress;
+    TextFile file(FileName, { .progress = &progress });
     file.openForReading();
     TRows rows;
     for (int row = 1; row < hyou->rowCount(); ++row) {
@@ -182,6 +189,7 @@ TForm1::TRows TForm1::DoRead(const QString &FileName)
 
 void TForm1::DoReplaceTable(TRows rows, const QString &FileName)
 {
+    History.clear();
     ForEachDataCell([&](int ACol, int ARow) {
         hyou->setCell(ACol, ARow, ARow <= rows.size() ? std::move(rows[ARow - 1][ACol - 1]) : QByteArray());
     });
@@ -225,6 +233,10 @@ void TForm1::L1Click()
 
 void TForm1::DoOpen(const QString &FileName)
 {
+    if (const std::optional<RecoveryCopy> copy = DoAskForRecoveryCopy(FileName)) {
+        DoLoadRecoveryCopy(*copy);
+        return;
+    }
     // Only a file that could be read is worth the question.
     TRows rows = DoRead(FileName);
     if (TableChanged()) {
@@ -238,6 +250,42 @@ void TForm1::DoOpen(const QString &FileName)
     Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
 }
 
+// A save of the file that was cut short left it part-written, and its old contents in a
+// copy: each copy of the file (of any file when FileName is empty) is offered in turn until
+// the user takes one.
+std::optional<RecoveryCopy> TForm1::DoAskForRecoveryCopy(const QString &FileName)
+{
+    enum { Load, Keep, Delete };
+    for (const RecoveryCopy &copy : FindRecoveryCopies(FileName)) {
+        const QString question = copy.description()
+                + QStringLiteral("\n\n控えを表に読み込みますか？（読み込んだ表は保存するまで変更として扱います。"
+                                 "残した控えは次に起動したときにもう一度お知らせします。）");
+        switch (AskWarning(question, {QStringLiteral("読み込む(&L)"), QStringLiteral("残す(&K)"), QStringLiteral("削除(&D)")},
+                           Load, Keep)) {
+        case Load:
+            return copy;
+        case Delete:
+            DeleteRecoveryCopy(copy);
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+// The copy is read as the file would be, and stands for the file; the file itself still
+// holds what the cut-off save left, so the table is a change to it.
+void TForm1::DoLoadRecoveryCopy(const RecoveryCopy &Copy)
+{
+    TRows rows = DoRead(Copy.copy);
+    if (!DoAskToSaveChanges())
+        return;
+    DoReplaceTable(std::move(rows), Copy.file);
+    SavedCells.clear();
+    Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
+}
+
 void TForm1::Exit1Click()
 {
     close();
@@ -246,4 +294,217 @@ void TForm1::Exit1Click()
 void TForm1::V1Click()
 {
     ShowMessage(QStringLiteral("Kelmora(Yahoo!Auctions用)\u3000" KELMORA_VERSION));
+}
+
+// The commands of the edit menu act where the keyboard is: in the entry box on
+// its text, anywhere else on the table's cells.
+bool TForm1::InEntryBox() const
+{
+    return ActiveControl() == Edit;
+}
+
+void TForm1::Edit1Update()
+{
+    const bool inText = InEntryBox();
+    const bool textSelected = Edit->hasSelectedText();
+    U1->setEnabled(inText ? Edit->isUndoAvailable() : History.canUndo());
+    R1->setEnabled(inText ? Edit->isRedoAvailable() : History.canRedo());
+    T1->setEnabled(!inText || textSelected);
+    C1->setEnabled(!inText || textSelected);
+    P1->setEnabled(Clipboard::hasText());
+    L2->setEnabled(!inText || textSelected);
+    N4->setEnabled(!DFind->FindText().isEmpty());
+    V2->setEnabled(!DFind->FindText().isEmpty());
+}
+
+void TForm1::U1Click()
+{
+    if (InEntryBox()) {
+        Edit->undo();
+    } else if (History.canUndo()) {
+        const CellChange &change = History.undo();
+        DoShowChange(change.block, change.before);
+    }
+}
+
+void TForm1::R1Click()
+{
+    if (InEntryBox()) {
+        Edit->redo();
+    } else if (History.canRedo()) {
+        const CellChange &change = History.redo();
+        DoShowChange(change.block, change.after);
+    }
+}
+
+void TForm1::T1Click()
+{
+    if (InEntryBox()) {
+        Edit->cut();
+        return;
+    }
+    DoCopy();
+    L2Click();
+}
+
+void TForm1::C1Click()
+{
+    if (InEntryBox())
+        Edit->copy();
+    else
+        DoCopy();
+}
+
+// The highlighted cells, or the current one, row by row.
+void TForm1::DoCopy()
+{
+    const QRect block = hyou->selection();
+    const QByteArrayList texts = hyou->cellsIn(block);
+    QList<QByteArrayList> rows;
+    for (int row = 0; row < block.height(); ++row)
+        rows.append(texts.mid(qsizetype(row) * block.width(), block.width()));
+    Clipboard::setCells(rows);
+}
+
+// A block goes in with its top-left cell at the current cell; a single value
+// fills every highlighted cell. Every cell is checked first, so a paste that
+// cannot go in whole changes nothing.
+void TForm1::P1Click()
+{
+    if (InEntryBox()) {
+        Edit->paste();
+        return;
+    }
+    const ClipboardCells pasted = Clipboard::cells();
+    const int ACol = hyou->col(), ARow = hyou->row();
+    const bool fill = pasted.rowCount() == 1 && pasted.colCount() == 1;
+    const QRect block = fill ? hyou->selection() : QRect(ACol, ARow, pasted.colCount(), pasted.rowCount());
+    const int fittingCols = hyou->colCount() - ACol, fittingRows = hyou->rowCount() - ARow;
+    if (block.width() > fittingCols || block.height() > fittingRows)
+        throw EConvertError(QStringLiteral("貼り付けられません。クリップボードの内容は %1 行 × %2 列ですが、現在のセル（%3）から"
+                                           "表の右下の端までに入るのは %4 行 × %5 列までです。表は変わっていません。")
+                                    .arg(block.height()).arg(block.width()).arg(CellName(ACol, ARow))
+                                    .arg(fittingRows).arg(fittingCols));
+    QByteArrayList texts;
+    texts.reserve(qsizetype(block.width()) * block.height());
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        for (int col = block.left(); col <= block.right(); ++col)
+            texts.append(fill ? DoPastedText(pasted, 0, 0, col, row)
+                              : DoPastedText(pasted, row - ARow, col - ACol, col, row));
+    }
+    DoChangeCells(block, std::move(texts));
+    if (fill)
+        Edit->setAnsiText(hyou->cell(ACol, ARow));
+    else
+        hyou->select(block);
+}
+
+// A pasted text is checked as a stored one is; it must also keep to one line,
+// as a cell shows it.
+QByteArray TForm1::DoPastedText(const ClipboardCells &pasted, int row, int col, int ACol, int ARow)
+{
+    try {
+        QByteArray text = pasted.cell(row, col);
+        DoCheckStorable(ACol, text);
+        if (text.contains('\n'))
+            throw EConvertError(QStringLiteral("改行 (LF) を含む文字列は 1 つのセルに貼り付けられません。"));
+        return text;
+    } catch (const EConvertError &refused) {
+        throw EConvertError(QStringLiteral("%1に貼り付けられません。表は変わっていません。\n\n%2")
+                                    .arg(CellName(ACol, ARow), refused.Message));
+    }
+}
+
+void TForm1::L2Click()
+{
+    if (InEntryBox()) {
+        Edit->del();
+        return;
+    }
+    const QRect block = hyou->selection();
+    DoChangeCells(block, QByteArrayList(qsizetype(block.width()) * block.height()));
+    Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
+}
+
+// Writes a block of cells as one step that can be undone; a block written as
+// it was is no step.
+void TForm1::DoChangeCells(const QRect &block, QByteArrayList texts)
+{
+    CellChange change {block, hyou->cellsIn(block), std::move(texts)};
+    hyou->setCellsIn(block, change.after);
+    if (change.after != change.before)
+        History.add(std::move(change));
+}
+
+// An undone or redone change shows as a move to it would.
+void TForm1::DoShowChange(const QRect &block, const QByteArrayList &texts)
+{
+    hyou->setCellsIn(block, texts);
+    hyou->select(block);
+}
+
+void TForm1::F1Click()
+{
+    DFind->Execute();
+}
+
+void TForm1::N4Click()
+{
+    DoFind(true);
+}
+
+void TForm1::V2Click()
+{
+    DoFind(false);
+}
+
+void TForm1::DFindFind(bool Down)
+{
+    DoFind(Down);
+}
+
+void TForm1::DFindClose()
+{
+    hyou->setFocus();
+}
+
+// From the current cell on, left to right and row by row, round past the end;
+// the current cell itself comes last.
+void TForm1::DoFind(bool Down)
+{
+    const LooseMatch sought(DFind->FindText());
+    if (sought.isEmpty())
+        return;
+    const int cols = LastCol();
+    const int count = cols * (hyou->rowCount() - 1);
+    const int from = (hyou->row() - 1) * cols + hyou->col() - 1;
+    for (int step = 1; step <= count; ++step) {
+        const int at = (from + (Down ? step : count - step)) % count;
+        const int ACol = at % cols + 1, ARow = at / cols + 1;
+        if (sought.foundIn(hyou->cell(ACol, ARow))) {
+            hyou->select(QRect(ACol, ARow, 1, 1));
+            DFind->ShowResult(CellName(ACol, ARow));
+            return;
+        }
+    }
+    DFind->ShowResult(QStringLiteral("見つかりません"));
+}
+
+// A data cell as messages name it: its row and its column's header.
+QString TForm1::CellName(int ACol, int ARow) const
+{
+    return QStringLiteral("%1 行目の「%2」").arg(ARow).arg(CodePage932::toUnicode(hyou->cell(ACol, 0)));
+}
+
+// A file dropped on the window loads as ロード loads it.
+void TForm1::FormDropFiles(const QStringList &Files)
+{
+    if (Files.size() > 1)
+        ShowMessage(QStringLiteral("ファイルは 1 つずつドロップしてください（ドロップされたのは %1 個です）。表は変わっていません。")
+                            .arg(Files.size()));
+    else if (IsFolder(Files.first()))
+        ShowMessage(QStringLiteral("フォルダー \"%1\" は読み込めません。表ファイルを 1 つドロップしてください。表は変わっていません。")
+                            .arg(QDir::toNativeSeparators(Files.first())));
+    else
+        DoOpen(Files.first());
 }

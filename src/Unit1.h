@@ -1,13 +1,19 @@
 #pragma once
 
+#include "widgets/Clipboard.h"
 #include "widgets/Edit.h"
 #include "widgets/FileDialogs.h"
+#include "widgets/FindDialog.h"
 #include "widgets/Form.h"
 #include "widgets/Menu.h"
+#include "widgets/grid/CellHistory.h"
 #include "widgets/grid/StringGrid.h"
+#include "io/RecoveryCopies.h"
 
 #include <QByteArrayList>
 #include <QList>
+
+#include <optional>
 
 // The main window: the sales table, the entry box that fills its cells, and
 // the menu that saves, loads, quits and shows the version.
@@ -20,9 +26,11 @@ public:
     TEdit *Edit;
     TButton *button;
     TMainMenu *MainMenu1;
-    TMenuItem *File1, *S1, *L1, *N1, *Exit1, *Help1, *V1;
+    TMenuItem *File1, *S1, *L1, *N1, *Exit1, *Edit1, *U1, *R1, *N2, *T1, *C1, *P1, *L2, *N3, *F1, *N4, *V2,
+            *Help1, *V1;
     TOpenDialog *DLoad;
     TSaveDialog *DSave;
+    TFindDialog *DFind;
 
     void FormCreate();
     void FormShow();
@@ -38,6 +46,19 @@ public:
     void L1Click();
     void Exit1Click();
     void V1Click();
+    void Edit1Update();
+    void U1Click();
+    void R1Click();
+    void T1Click();
+    void C1Click();
+    void P1Click();
+    void L2Click();
+    void F1Click();
+    void N4Click();
+    void V2Click();
+    void DFindFind(bool Down);
+    void DFindClose();
+    void FormDropFiles(const QStringList &Files);
 
 private:
     using TRows = QList<QByteArrayList>;
@@ -49,17 +70,28 @@ private:
     TRows DoRead(const QString &FileName);
     void DoReplaceTable(TRows rows, const QString &FileName);
     void DoKeepAsSaved(const QString &FileName);
+    std::optional<RecoveryCopy> DoAskForRecoveryCopy(const QString &FileName);
+    void DoLoadRecoveryCopy(const RecoveryCopy &Copy);
     QByteArrayList TableCells() const;
     bool TableChanged() const;
     template <typename Visit>
     void ForEachDataCell(Visit visit) const;  // visit(ACol, ARow)
     int LastCol() const;
+    bool InEntryBox() const;
+    void DoCopy();
+    void DoChangeCells(const QRect &block, QByteArrayList texts);
+    void DoShowChange(const QRect &block, const QByteArrayList &texts);
+    QByteArray DoPastedText(const ClipboardCells &pasted, int row, int col, int ACol, int ARow);
+    void DoFind(bool Down);
+    QString CellName(int ACol, int ARow) const;
 
     // The data cells as they were last loaded or saved (empty at start), sharing
-    // their bytes with the cells that have not changed since; and the file they
-    // were loaded from or saved to.
+    // their bytes with the cells that have not changed since, or none when the
+    // file holds something else; and the file they were loaded from or saved to.
     QByteArrayList SavedCells;
     QString TableFile;
+    // The changes of cells since the table was loaded, to undo and redo.
+    CellHistory History;
 };
 
 extern TForm1 *Form1;

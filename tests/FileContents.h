@@ -9,6 +9,9 @@
 // What the file tests put into files and find in them: bytes as they are, and
 // lines written through TextFile.
 
+// The pieces a TextFile reads and writes in, as the program has them.
+inline const qsizetype Piece = TextFileOptions().bufferSize;
+
 // Text of the given size with LF bytes in it, which must stay inside the line.
 inline QByteArray longText(qsizetype size)
 {
@@ -31,9 +34,9 @@ inline QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-inline void save(const QString &path, const QByteArrayList &lines)
+inline void save(const QString &path, const QByteArrayList &lines, const TextFileOptions &options = {})
 {
-    TextFile file(path);
+    TextFile file(path, options);
     file.rewrite();
     for (const QByteArray &line : lines) {
         file.write(line);

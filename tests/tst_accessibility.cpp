@@ -7,30 +7,47 @@
 #include "Unit1.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QMetaEnum>
 #include <QPushButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
 
 namespace {
 
-// What a reader was told, in order: "Focus c5 text" for a cell, "Focus 落札商品の表"
-// for anything else; only the events that say where the user is or what a cell holds.
+// What a reader was told, in order: "Focus c5 text / 5行目 落札者ID" for a cell, its
+// name and description, "Focus 落札商品の表" for anything else; only the events that
+// say where the user is, what a cell holds, or where the text cursor is.
 QStringList heard;
 
 void hear(QAccessibleEvent *event)
 {
     const QAccessible::Event type = event->type();
-    if (type != QAccessible::Focus && type != QAccessible::NameChanged && type != QAccessible::ActiveDescendantChanged)
+    if (type != QAccessible::Focus && type != QAccessible::NameChanged && type != QAccessible::ActiveDescendantChanged
+        && type != QAccessible::TextCaretMoved && type != QAccessible::TextSelectionChanged)
         return;
     QAccessibleInterface *target = event->accessibleInterface();
     QString place = target->text(QAccessible::Name);
     if (QAccessibleTableCellInterface *cell = target->tableCellInterface())
-        place = QChar(u'a' + cell->columnIndex()) + QString::number(cell->rowIndex() + 1) + u' ' + place;
+        place = QChar(u'a' + cell->columnIndex()) + QString::number(cell->rowIndex() + 1) + u' ' + place + QStringLiteral(" / ")
+                + target->text(QAccessible::Description);
     heard << QString::fromLatin1(QMetaEnum::fromType<QAccessible::Event>().valueToKey(type)) + u' ' + place;
+}
+
+// The names of the window's objects that say they have the keyboard focus.
+QStringList focusedIn(QAccessibleInterface *node)
+{
+    QStringList focused;
+    if (node->state().focused)
+        focused << node->text(QAccessible::Name);
+    for (int child = 0; child < node->childCount(); ++child)
+        focused << focusedIn(node->child(child));
+    return focused;
 }
 
 // The last thing heard of a kind.
@@ -91,7 +108,51 @@ private slots:
         QTest::keyClicks(form->Edit, "sold");
         QTest::keyClick(form->Edit, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), form->hyou);
-        QTRY_COMPARE(lastHeard("Focus"), "Focus c5 sold");
+        QTRY_COMPARE(lastHeard("Focus"), "Focus c5 sold / 5行目 落札者ID");
+    }
+
+    // The window opens with the focus on the table: its current cell is the place to start from.
+    void startingAnnouncesTheCurrentCell()
+    {
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        heard.clear();
+        form = std::make_unique<TForm1>();
+        QVERIFY(showAndActivate(*form));
+        QTRY_COMPARE(lastHeard("Focus"), "Focus a1  / 1行目 商品名 空白");
+    }
+
+    // Enter takes the user into the entry box: the reader names the box before it reads
+    // the selected text, or it takes the box as already announced and says nothing of it.
+    void enteringTheBoxAnnouncesItFirst()
+    {
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        showAtC5();
+        form->hyou->setCell(3, 5, "boxed");
+        QTest::keyClick(form->hyou, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), form->Edit);
+        const auto first = std::ranges::find_if(heard, [](const QString &told) { return told.endsWith("セルの内容"); });
+        QVERIFY2(first != heard.end(), qPrintable(heard.join(u" | ")));
+        QCOMPARE(*first, "Focus セルの内容");
+    }
+
+    // Qt calls every message box an alert, which a reader speaks as a warning.
+    void errorBoxIsAnError()
+    {
+        showAtC5();
+        form->Edit->setText("a,b");
+        QString role, name, description;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(QApplication::activeModalWidget());
+            role = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(box->role()));
+            name = box->text(QAccessible::Name);
+            description = box->text(QAccessible::Description);
+            QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(form->Edit, Qt::Key_Return);
+        QCOMPARE(role, "Dialog");
+        QCOMPARE(name, "エラー");
+        QVERIFY2(description.startsWith("カンマ"), qPrintable(description));
     }
 
     // A reader that keeps the cells' names learns of every changed one.
@@ -113,7 +174,65 @@ private slots:
         else
             QTest::mouseClick(form->button, Qt::LeftButton);
         QCOMPARE(form->hyou->cell(3, 5), "sold");
-        QVERIFY2(heard.contains("NameChanged c5 sold"), qPrintable(heard.join(u" | ")));
+        QVERIFY2(heard.contains("NameChanged c5 sold / 5行目 落札者ID"), qPrintable(heard.join(u" | ")));
+    }
+
+    // The cells a paste, a delete or an undo changed tell their new names; an undo
+    // that moves the current cell to them says so.
+    void editedCellsTellTheirNewNames_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("paste") << "paste" << QStringList {"NameChanged c5 x", "NameChanged d5 y"};
+        QTest::newRow("delete") << "delete" << QStringList {"NameChanged c5 "};
+        QTest::newRow("undo") << "undo" << QStringList {"NameChanged a1 ", "ActiveDescendantChanged a1 "};
+    }
+
+    void editedCellsTellTheirNewNames()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, names);
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        showAtC5();
+        form->hyou->setCell(3, 5, "old");
+        QGuiApplication::clipboard()->setText("x\ty");
+        if (command == u"undo") {
+            form->hyou->select(QRect(1, 1, 1, 1));
+            QTest::keyClick(form->hyou, Qt::Key_V, Qt::ControlModifier);
+            form->hyou->select(QRect(3, 5, 1, 1));
+            heard.clear();
+            QTest::keyClick(form->hyou, Qt::Key_Z, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(form->hyou, command == u"paste" ? Qt::Key_V : Qt::Key_Delete,
+                            command == u"paste" ? Qt::ControlModifier : Qt::NoModifier);
+        }
+        for (const QString &name : names)
+            QVERIFY2(heard.contains(name), qPrintable(heard.join(u" | ")));
+    }
+
+    // The find box's result reaches a reader: where the text was found, or that it was not.
+    void findResultIsHeard_data()
+    {
+        QTest::addColumn<QString>("sought");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("found") << "sold" << "NameChanged 7 行目の「落札者ID」";
+        QTest::newRow("not found") << "xyz" << "NameChanged 見つかりません";
+    }
+
+    void findResultIsHeard()
+    {
+        QFETCH(QString, sought);
+        QFETCH(QString, result);
+        SKIP_UNLESS_ACCESSIBILITY_ON();
+        showAtC5();
+        form->hyou->setCell(3, 7, "sold");
+        QTest::keyClick(form->hyou, Qt::Key_F, Qt::ControlModifier);
+        QWidget *box = QApplication::focusWidget();
+        QTRY_COMPARE(lastHeard("Focus"), "Focus 検索する文字列");
+        QTest::keyClicks(box, sought);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY2(heard.contains(result), qPrintable(heard.join(u" | ")));
+        QCOMPARE(box->accessibleDescription(), result.section(u' ', 1));
     }
 
     void movingTellsTheNewCell_data()
@@ -123,6 +242,7 @@ private slots:
         QTest::newRow("down") << int(Qt::Key_Down) << "c6";
         QTest::newRow("right") << int(Qt::Key_Right) << "d5";
         QTest::newRow("to the row's start") << int(Qt::Key_Home) << "a5";
+        QTest::newRow("into an empty cell") << int(Qt::Key_Up) << "c4";
     }
 
     void movingTellsTheNewCell()
@@ -135,9 +255,13 @@ private slots:
         form->hyou->setCell(form->hyou->col(), 6, "c6");
         form->hyou->setCell(1, 5, "a5");
         QTest::keyClick(form->hyou, Qt::Key(key));
-        QCOMPARE(lastHeard("ActiveDescendantChanged"), "ActiveDescendantChanged " + cell + u' ' + cell);
+        static const QStringList headers {"商品名", "落札価格", "落札者ID", "落札者メールアドレス"};
+        const QString text = cell == u"c4" ? QString() : cell;
+        const QString told = cell + u' ' + text + " / " + cell.mid(1) + "行目 " + headers.at(cell.at(0).unicode() - u'a')
+                             + (text.isEmpty() ? " 空白" : "");
+        QCOMPARE(lastHeard("ActiveDescendantChanged"), "ActiveDescendantChanged " + told);
         // Qt's own announcement, as before.
-        QCOMPARE(lastHeard("Focus"), "Focus " + cell + u' ' + cell);
+        QCOMPARE(lastHeard("Focus"), "Focus " + told);
     }
 
     void namesAndRoles_data()
@@ -175,6 +299,11 @@ private slots:
         QTest::newRow("load: its shortcut") << "ロード(L)" << "Ctrl+L";
         QTest::newRow("quit: its letter") << "終了(X)" << "Alt+X";
         QTest::newRow("a menu of the bar: its letter") << "ヘルプ(H)" << "Alt+H";
+        QTest::newRow("the edit menu: its letter") << "編集(E)" << "Alt+E";
+        QTest::newRow("undo: its shortcut") << "元に戻す(U)" << "Ctrl+Z";
+        QTest::newRow("delete: its key") << "削除(L)" << "Del";
+        QTest::newRow("find: its shortcut") << "検索(F)..." << "Ctrl+F";
+        QTest::newRow("find next: its key") << "次を検索(N)" << "F3";
     }
 
     void menuItemsTellTheirKeys()

@@ -1,9 +1,11 @@
-// Saves of the table that only a POSIX system can make fail: a full device, and
-// a limit on the size of the files a process writes.
+// Saves of the table that only a POSIX system can make fail: a full device, a
+// limit on the size of the files a process writes, and a saver killed part-way.
 #include "FileContents.h"
+#include "Questions.h"
 #include "TestMain.h"
 
 #include "io/Exceptions.h"
+#include "io/RecoveryCopies.h"
 #include "Unit1.h"
 
 #include <QDir>
@@ -14,12 +16,94 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 class TestTablePosix : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(dataHome.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    }
+
+    // A save in place killed part-way leaves the file cut off and its old table in a copy,
+    // which the program offers at its next start and whenever the file is loaded.
+    void offersWhatASaveCutShortLeft_data()
+    {
+        QTest::addColumn<bool>("atStart");  // else on loading the file
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("firstCell");
+        QTest::addColumn<bool>("copyLeft");
+        QTest::newRow("at start: load the copy") << true << "読み込む" << QByteArray("old") << true;
+        QTest::newRow("at start: keep it for later") << true << "残す" << QByteArray() << true;
+        QTest::newRow("at start: delete it") << true << "削除" << QByteArray() << false;
+        QTest::newRow("loading the file: load the copy") << false << "読み込む" << QByteArray("old") << true;
+        QTest::newRow("loading the file: keep it, and load the file") << false << "残す" << QByteArray("cut") << true;
+    }
+
+    void offersWhatASaveCutShortLeft()
+    {
+        QFETCH(bool, atStart);
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, firstCell);
+        QFETCH(bool, copyLeft);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sales.txt");
+        QVERIFY(writeFile(path, "old,b,c,d,e,f,g\r\n"));
+        // A second hard link makes the save write the file in place.
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.txt")).constData()), 0);
+        const auto clean = qScopeGuard([] {
+            for (const RecoveryCopy &copy : FindRecoveryCopies(QString()))
+                DeleteRecoveryCopy(copy);
+        });
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            const rlimit limit { 100, 100 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            save(path, { "cut," + QByteArray(1000, 'x') });
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(saver, &status, 0), saver);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(readFile(path).size(), 100);
+        const RecoveryCopy copy = FindRecoveryCopies(path).value(0);
+
+        Questions questions({ answer, QStringLiteral("キャンセル") });
+        TForm1 form;
+        if (atStart) {
+            form.show();
+            QTRY_COMPARE(questions.asked.size(), 1);
+        } else {
+            form.DoOpen(path);
+        }
+
+        verifyQuestion(questions.asked.value(0), QDir::toNativeSeparators(path),
+                       { "読み込む(&L)", "残す(&K)", "削除(&D)" }, "読み込む(&L)", "残す(&K)");
+        QVERIFY2(questions.asked.value(0).text.contains('"' + QDir::toNativeSeparators(copy.copy) + '"'),
+                 qPrintable(questions.asked.value(0).text));
+        QCOMPARE(form.hyou->cell(1, 1), firstCell);
+        QCOMPARE(form.Edit->ansiText(), firstCell);
+        QCOMPARE(FindRecoveryCopies(path).size(), copyLeft ? 1 : 0);
+        if (firstCell != "old")
+            return;
+        // The copy stands for the file, and the table holds what the file does not: unsaved.
+        QCOMPARE(form.DSave->FileName(), path);
+        bool canClose = true;
+        form.FormCloseQuery(canClose);
+        QVERIFY(!canClose);
+        QCOMPARE(questions.asked.size(), 2);
+        QVERIFY2(questions.asked[1].text.contains("保存されていません"), qPrintable(questions.asked[1].text));
+        // Saved whole at last, the file needs the copy no more.
+        form.DoSave(path);
+        QCOMPARE(readFile(path).left(17), QByteArray("old,b,c,d,e,f,g\r\n"));
+        QCOMPARE(FindRecoveryCopies(QString()).size(), 0);
+    }
+
     void failedSaveKeepsThePreviousFile_data()
     {
         QTest::addColumn<QString>("name");
@@ -61,6 +145,9 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{"plain.txt"});
     }
+
+private:
+    QTemporaryDir dataHome;
 };
 
 KELMORA_TEST_MAIN(TestTablePosix)

@@ -1,5 +1,6 @@
 // The main window as a user meets it: mouse and keys on the sales table, the
 // entry box and its button, and what ends up in the cells.
+#include "CellNames.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
 
@@ -18,17 +19,6 @@
 #include <memory>
 
 namespace {
-
-// A data cell by spreadsheet name: "b3" is column 2, row 3.
-QString cellName(int col, int row)
-{
-    return QChar(u'a' + col - 1) + QString::number(row);
-}
-
-std::pair<int, int> cellAt(QStringView name)
-{
-    return {name.front().unicode() - u'a' + 1, name.sliced(1).toInt()};
-}
 
 // The entry box's text with its selection in brackets.
 QString shown(const LineEditor *edit)
@@ -392,9 +382,9 @@ private slots:
         QTest::newRow("Shift+PgUp") << "key Shift+PgUp" << QStringList{"b1 from b3"} << "b1" << "b1:b3" << "hyou"
                                     << "b1";
 
-        // Typed characters neither search nor edit.
+        // Typed characters neither search nor edit (Delete is the edit menu's, on cells).
         QTest::newRow("letters and digits") << "type b5d" << none << "b3" << "b3" << "hyou" << "typed";
-        QTest::newRow("other keys") << "key Space; key F2; key Delete; key Backspace; key Esc; key Ctrl+A" << none
+        QTest::newRow("other keys") << "key Space; key F2; key Backspace; key Esc; key Ctrl+A" << none
                                     << "b3" << "b3" << "hyou" << "typed";
 
         // Enter in the grid goes to the entry box with its whole text selected.

@@ -7,3 +7,8 @@ bool IsOtherExistingFile(const QString &FileName, const QString &other)
     const QFileInfo file(FileName);
     return file.isFile() && (other.isEmpty() || file != QFileInfo(other));
 }
+
+bool IsFolder(const QString &FileName)
+{
+    return QFileInfo(FileName).isDir();
+}

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+inline constexpr char PartialCopySuffix[] = ".partial";
+
 // What a system's error means, the same on every system.
 enum class FileProblem {
     None,
@@ -28,6 +30,9 @@ enum class FileProblem {
     IOError,
     NotSupported,    // the system or the file system has no such call
     Other,           // worded by the system
+    // No folder for the recovery copies, found without a system call
+    NoHomeFolder,       // the home folder is not set, or not a folder
+    RelativeDataFolder, // the folder named for the user's data is not a full name
 };
 
 struct FileError
@@ -92,11 +97,11 @@ public:
     // Writing in place, and reading while another program may write
     virtual FileError tryLock(bool exclusive) = 0;  // Busy while another program holds the file; no error where there are no locks
     virtual void pause() = 0;              // a moment's wait before the next try
-    // The file's whole contents into a new file named copy, the user's alone, on disk; Exists when taken.
+    // The file's whole contents into a new file named copy, the user's alone, on disk; Exists when
+    // taken. Written as copy + PartialCopySuffix, it takes the name copy only once whole and on disk.
     virtual FileError copyTo(const QString &copy) = 0;
     virtual FileError truncate() = 0;      // the next write goes to the start of an empty file
     virtual FileError restoreFrom(const QString &copy) = 0;  // the file holds what copy holds, on disk
-    virtual void remove(const QString &copy) noexcept = 0;
 
     virtual void discard() noexcept = 0;   // closes; a new file not yet in place goes
     virtual QString describe(int code) = 0; // the system's own words for its code

@@ -8,6 +8,11 @@
 
 namespace {
 
+// An input without a size (a pipe, a device) is read up to this much: a sales table is kilobytes,
+// so one that has not ended by then never will (/dev/zero), and reading on would take the memory
+// the rest of the system needs.
+constexpr qint64 MaxEndlessInput = 128 * 1024 * 1024;
+
 // QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
 // in place, which for a field spanning many pieces saves copying it over and over.
 void appendPiece(QByteArray &field, const char *piece, qsizetype size)
@@ -17,23 +22,27 @@ void appendPiece(QByteArray &field, const char *piece, qsizetype size)
     std::memcpy(field.data() + oldSize, piece, size_t(size));
 }
 
+// For an opening nobody watches.
+FileProgress unseen;
+
 } // namespace
 
-TextFile::TextFile(QString fileName) : TextFile(fileName, SystemFile::forName(fileName)) { }
+TextFile::TextFile(QString fileName, TextFileOptions options)
+    : TextFile(fileName, SystemFile::forName(fileName), std::move(options))
+{
+}
 
-TextFile::TextFile(QString fileName, std::unique_ptr<SystemFile> system)
-    : fileName(std::move(fileName)), system(std::move(system)), progress(newProgress())
+TextFile::TextFile(QString fileName, std::unique_ptr<SystemFile> system, TextFileOptions options)
+    : fileName(std::move(fileName)),
+      system(std::move(system)),
+      options(std::move(options)),
+      progress(this->options.progress ? this->options.progress : &unseen)
 {
 }
 
 TextFile::~TextFile()
 {
     abandon();
-}
-
-std::unique_ptr<FileProgress> TextFile::newProgress()
-{
-    return ShowProgress ? ShowProgress() : std::make_unique<FileProgress>();
 }
 
 void TextFile::openForReading()
@@ -149,8 +158,8 @@ void TextFile::abandon() noexcept
 
 void TextFile::prepareBuffer()
 {
-    if (!buffer || bufferSize != BufferSize) {
-        bufferSize = BufferSize;
+    if (!buffer) {
+        bufferSize = options.bufferSize;
         buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     }
     begin = 0;
@@ -209,6 +218,8 @@ qint64 TextFile::openInput()
     // An endless input (/dev/zero) must end in an error, not in the system killing something;
     // a file too large for memory is known to be so before anything is read.
     memory = system->availableMemory();
+    if (size < 0)
+        memory = qMin(memory, MaxEndlessInput);
     if (size > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
     return size;

@@ -8,8 +8,19 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <functional>
 #include <memory>
+
+// How a TextFile works; the defaults are the program's.
+struct TextFileOptions
+{
+    // Reads and writes go to the OS in pieces this big; tests and the fuzzer make it
+    // small, so that short inputs cross piece boundaries.
+    qsizetype bufferSize = 1024 * 1024;
+    // Starts the name the new file has beside the target until it replaces it.
+    QString temporaryPrefix = QStringLiteral(".kelmora-");
+    // Shows each opening's progress and may stop it; none, progress goes unseen.
+    FileProgress *progress = nullptr;
+};
 
 // A text file of byte lines, as the table file needs it.
 //
@@ -35,18 +46,8 @@
 class TextFile
 {
 public:
-    // Reads and writes go to the OS in pieces this big; tests and the fuzzer set
-    // it small, before opening a file, so that short inputs cross piece boundaries.
-    static inline qsizetype BufferSize = 1024 * 1024;
-    // Starts the name the new file has beside the target until it replaces it;
-    // the program sets it once at start.
-    static inline QString TemporaryPrefix;
-    // Makes what shows each opening's progress; a widget application sets it.
-    // Unset, progress goes unseen.
-    static inline std::function<std::unique_ptr<FileProgress>()> ShowProgress;
-
-    explicit TextFile(QString fileName);  // binds the name; opens nothing
-    TextFile(QString fileName, std::unique_ptr<SystemFile> system);
+    explicit TextFile(QString fileName, TextFileOptions options = {});  // binds the name; opens nothing
+    TextFile(QString fileName, std::unique_ptr<SystemFile> system, TextFileOptions options = {});
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
     void rewrite();                       // create or replace for writing (the replacement happens in close())
     void openForReading();
@@ -67,14 +68,19 @@ private:
         CreateInFolder,  // the folder refused the new file
         Write,
         KeepCopy,        // the old contents could not be copied before writing in place: the target is as it was
+        RecoveryFolder,  // as KeepCopy, for want of a folder for the copy, named by place
         EmptyInPlace,    // the target could not be emptied for writing in place: it is as it was
         WriteInPlace,    // the target was being written in place: its old contents were written back
         WriteInPlaceKept,  // as WriteInPlace, but the old contents are only in the copy named by place
         Read,
-        TooLarge,        // the input does not fit in memory
+        TooLarge,        // the input does not fit in memory, or has gone on past any table
         Save,
         Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
+        BusyReading,     // another program holds the file
+        BusySaving,
     };
+    struct Message;
+    static const Message Messages[];
     enum class Mode { Closed, Reading, Writing };
     enum class Writing {
         Stream,          // a pipe or a device takes the bytes as they come
@@ -82,8 +88,9 @@ private:
         InPlace,         // the target itself is emptied and written, its old contents kept in a copy
     };
 
-    // place is the folder for CreateInFolder, the copy for WriteInPlaceKept.
+    // place is the folder for CreateInFolder and RecoveryFolder, the copy for WriteInPlaceKept.
     [[noreturn]] void fail(Failure failure, FileError error, const QString &place = QString());
+    static Failure meant(Failure failure, FileProblem problem);
     FileError found(FileProblem problem) const;  // an error the system did not report, in its terms
     QString shownName() const;
     QString workingText(Mode working) const;  // what a reading or writing progress says
@@ -94,7 +101,6 @@ private:
     bool fill();
     void flush();
     void writePieces(const char *data, qsizetype size);
-    static std::unique_ptr<FileProgress> newProgress();
 
     qint64 openInput();                   // gives the input's size, or -1 when it has none (a pipe, a device)
     qsizetype readSome(char *data, qsizetype size);  // 0 at the end of the input; -1 when nothing came for a moment
@@ -103,7 +109,7 @@ private:
     FileError createNew();
     void startInPlace();
     FileError lock(bool exclusive, Mode working);
-    FileError keepRecoveryCopy();
+    void keepRecoveryCopy();
     void writeAll(const char *data, qsizetype size);
     [[noreturn]] void failWriting(FileError error);  // in place, the old contents go back first
     void commit();                        // every written byte on disk and in place of the target
@@ -111,14 +117,15 @@ private:
 
     const QString fileName;
     const std::unique_ptr<SystemFile> system;
+    const TextFileOptions options;
+    FileProgress *const progress;
     Mode mode = Mode::Closed;
-    const std::unique_ptr<FileProgress> progress;
     qint64 done = 0;                      // bytes read or written, for progress
     qint64 inputSize = -1;                // as openInput() gave it
 
     // Reading
     bool pipe = false;
-    qint64 memory = 0;                    // what the input may hold before it cannot fit in memory
+    qint64 memory = 0;                    // what the input may hold before it is too large
 
     // Writing
     Writing writing = Writing::Stream;

@@ -6,69 +6,81 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <iterator>
+
+// What each failure says and which texts fill its places: the file's name, then the reason
+// the system gave, then the place (the folder that refused a new file, or the copy that holds
+// the old contents).
+struct TextFile::Message
+{
+    enum Takes { Name, NameReason, NameReasonPlace };
+
+    Failure failure;
+    Takes takes;
+    const char16_t *text;
+};
+
+const TextFile::Message TextFile::Messages[] = {
+    { Failure::Open, Message::NameReason, u"ファイル \"%1\" を開けません: %2" },
+    { Failure::Create, Message::NameReason, u"ファイル \"%1\" を作成できません: %2" },
+    { Failure::CreateInFolder, Message::NameReasonPlace, u"フォルダ \"%3\" にファイル \"%1\" を作成できません: %2" },
+    { Failure::Write, Message::NameReason, u"ファイル \"%1\" に書き込めません: %2" },
+    { Failure::EmptyInPlace, Message::NameReason, u"ファイル \"%1\" を書き換えられません: %2\n\n元の内容はそのままです。" },
+    { Failure::KeepCopy, Message::NameReason,
+      u"ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした: %2\n\n元の内容はそのままです。" },
+    { Failure::RecoveryFolder, Message::NameReasonPlace,
+      u"ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした。"
+      u"控えを置くフォルダ \"%3\" を使えません: %2\n\n元の内容はそのままです。" },
+    { Failure::WriteInPlace, Message::NameReason,
+      u"ファイル \"%1\" に書き込めません: %2\n\n"
+      u"元の内容に戻しました。表はそのままですので、別の場所に保存してください。" },
+    { Failure::WriteInPlaceKept, Message::NameReasonPlace,
+      u"ファイル \"%1\" に書き込めません: %2\n\n"
+      u"元の内容はファイル \"%3\" に残してあります。表はそのままですので、別の場所に保存してください。" },
+    { Failure::Read, Message::NameReason, u"ファイル \"%1\" を読み込めません: %2" },
+    { Failure::TooLarge, Message::NameReason, u"ファイル \"%1\" は大きすぎて読み込めません: %2" },
+    { Failure::Save, Message::NameReason, u"ファイル \"%1\" を保存できません: %2" },
+    { Failure::Unconfirmed, Message::NameReason,
+      u"ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: %2" },
+    // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
+    { Failure::BusyReading, Message::Name,
+      u"ファイル \"%1\" は別のプログラムが開いているため読み込めません。"
+      u"そのプログラムでファイルを閉じてから、もう一度読み込んでください。" },
+    { Failure::BusySaving, Message::Name,
+      u"ファイル \"%1\" は別のプログラムが開いているため保存できません。"
+      u"そのプログラムでファイルを閉じてから、もう一度保存してください。元のファイルはそのままです。" },
+};
+
+// Some problems tell the user more than the step that met them.
+TextFile::Failure TextFile::meant(Failure failure, FileProblem problem)
+{
+    if (problem == FileProblem::Busy)
+        return failure == Failure::Open || failure == Failure::Read ? Failure::BusyReading : Failure::BusySaving;
+    return failure;
+}
+
 [[noreturn]] void TextFile::fail(Failure failure, FileError error, const QString &place)
 {
     abandon();
-    QString format;
-    switch (failure) {
-    case Failure::Open:
-        format = QStringLiteral("ファイル \"%1\" を開けません: %2");
+    failure = meant(failure, error.problem);
+    const auto message = std::ranges::find(Messages, failure, &Message::failure);
+    Q_ASSERT(message != std::end(Messages));
+    // In one pass, so that a name holding "%2" or "%3" is not taken for a place in the message.
+    const QString format = QString::fromUtf16(message->text);
+    QString text;
+    switch (message->takes) {
+    case Message::Name:
+        text = format.arg(shownName());
         break;
-    case Failure::Create:
-        format = QStringLiteral("ファイル \"%1\" を作成できません: %2");
+    case Message::NameReason:
+        text = format.arg(shownName(), errorText(error));
         break;
-    case Failure::CreateInFolder:
-        format = QStringLiteral("フォルダ \"%3\" にファイル \"%1\" を作成できません: %2");
-        break;
-    case Failure::Write:
-        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2");
-        break;
-    case Failure::EmptyInPlace:
-        format = QStringLiteral("ファイル \"%1\" を書き換えられません: %2\n\n元の内容はそのままです。");
-        break;
-    case Failure::KeepCopy:
-        format = QStringLiteral("ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした: %2\n\n"
-                                "元の内容はそのままです。");
-        break;
-    case Failure::WriteInPlace:
-        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
-                                "元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
-        break;
-    case Failure::WriteInPlaceKept:
-        format = QStringLiteral("ファイル \"%1\" に書き込めません: %2\n\n"
-                                "元の内容はファイル \"%3\" に残してあります。"
-                                "表はそのままですので、別の場所に保存してください。");
-        break;
-    case Failure::Read:
-        format = QStringLiteral("ファイル \"%1\" を読み込めません: %2");
-        break;
-    case Failure::TooLarge:
-        format = QStringLiteral("ファイル \"%1\" は大きすぎて読み込めません: %2");
-        break;
-    case Failure::Save:
-        format = QStringLiteral("ファイル \"%1\" を保存できません: %2");
-        break;
-    case Failure::Unconfirmed:
-        format = QStringLiteral("ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことを"
-                                "システムが確認できませんでした: %2");
+    case Message::NameReasonPlace:
+        text = format.arg(shownName(), errorText(error), QDir::toNativeSeparators(place));
         break;
     }
-    // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
-    if (error.problem == FileProblem::Busy) {
-        format = failure == Failure::Open || failure == Failure::Read
-                ? QStringLiteral("ファイル \"%1\" は別のプログラムが開いているため読み込めません。"
-                                 "そのプログラムでファイルを閉じてから、もう一度読み込んでください。")
-                : QStringLiteral("ファイル \"%1\" は別のプログラムが開いているため保存できません。"
-                                 "そのプログラムでファイルを閉じてから、もう一度保存してください。"
-                                 "元のファイルはそのままです。");
-    }
-    // In one pass, so that a name holding "%2" or "%3" is not taken for a place in the message;
-    // each message takes the arguments it has places for.
-    const QString name = shownName();
-    const QString reason = errorText(error);
-    throw EInOutError(error.code, format.contains(u"%3") ? format.arg(name, reason, QDir::toNativeSeparators(place))
-                                     : format.contains(u"%2") ? format.arg(name, reason)
-                                                              : format.arg(name));
+    throw EInOutError(error.code, text);
 }
 
 FileError TextFile::found(FileProblem problem) const
@@ -135,6 +147,10 @@ QString TextFile::errorText(FileError error) const
         return QStringLiteral("パイプの相手が終了しました");
     case FileProblem::IOError:
         return QStringLiteral("入出力エラーが起きました");
+    case FileProblem::NoHomeFolder:
+        return QStringLiteral("ホームフォルダがありません (環境変数 HOME が設定されていないか、フォルダを指していません)");
+    case FileProblem::RelativeDataFolder:
+        return QStringLiteral("環境変数 XDG_DATA_HOME が絶対パスではありません");
     case FileProblem::None:
     case FileProblem::NotSupported:
     case FileProblem::Other:

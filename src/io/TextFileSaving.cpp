@@ -2,11 +2,9 @@
 
 #include "io/TextFile.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
+#include "io/RecoveryFolder.h"
+
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <utility>
 
@@ -16,10 +14,9 @@ namespace {
 // looping.
 constexpr int MaxNameAttempts = 100;
 
-QString temporaryName()
+QString temporaryName(const QString &prefix)
 {
-    return TextFile::TemporaryPrefix + QString::number(QRandomGenerator::system()->generate64(), 16)
-            + QStringLiteral(".tmp");
+    return prefix + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
 }
 
 // Gives give the name of each attempt in turn while the last one was taken.
@@ -37,9 +34,9 @@ FileError firstFreeName(Name name, Give give)
 
 // As firstFreeName(), under a fresh random temporary name each time.
 template <typename Give>
-FileError giveFreshName(Give give)
+FileError giveFreshName(const QString &prefix, Give give)
 {
-    return firstFreeName([](int) { return temporaryName(); }, give);
+    return firstFreeName([&prefix](int) { return temporaryName(prefix); }, give);
 }
 
 } // namespace
@@ -102,7 +99,8 @@ FileError TextFile::createNew()
     unnamed = !error;
     if (error.problem != FileProblem::NotSupported)
         return error;
-    return giveFreshName([this](const QString &name) { return system->createNamed(name); });
+    return giveFreshName(options.temporaryPrefix,
+                         [this](const QString &name) { return system->createNamed(name); });
 }
 
 void TextFile::startInPlace()
@@ -111,33 +109,38 @@ void TextFile::startInPlace()
     // the old contents are copied, so Cancel may still stop the save.
     if (const FileError error = lock(true, Mode::Writing))
         fail(Failure::Create, error);
-    if (const FileError error = keepRecoveryCopy())
-        fail(Failure::KeepCopy, error);
+    keepRecoveryCopy();
     // From here on only the copy holds the old contents: stopping would leave the file cut off.
     progress->setCancellable(false);
     writing = Writing::InPlace;
     if (const FileError error = system->truncate()) {
-        system->remove(std::exchange(recovery, QString()));
+        removeRecoveryCopy(std::exchange(recovery, QString()));
         fail(Failure::EmptyInPlace, error);
     }
 }
 
-// In the user's recovery folder, named after the file and the time; the copy is on disk before
-// the file is emptied, and is removed once the file is complete again.
-FileError TextFile::keepRecoveryCopy()
+// In the user's recovery folder, on disk before the file is emptied; removed once the file is
+// complete again. Without a folder for it nothing changes.
+void TextFile::keepRecoveryCopy()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-            + QStringLiteral("/recovery");
-    if (!QDir().mkpath(folder))
-        return found(FileProblem::AccessDenied);
-    const QString stem = folder + u'/' + QFileInfo(fileName).fileName() + u'.'
-            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString folder;
+    if (const FileError error = makeRecoveryFolder(folder))
+        fail(Failure::RecoveryFolder, error, folder);
+    const QString stem = recoveryCopyStem(folder, fileName);
     const FileError error = firstFreeName(
             [&stem](int attempt) { return attempt == 1 ? stem : stem + u'-' + QString::number(attempt); },
-            [this](const QString &copy) { return system->copyTo(recovery = copy); });
+            [this](const QString &copy) {
+                if (const FileError taken = recordRecoveryCopy(copy, fileName))
+                    return taken;
+                const FileError copied = system->copyTo(copy);
+                if (copied)
+                    removeRecoveryCopy(copy);
+                else
+                    recovery = copy;
+                return copied;
+            });
     if (error)
-        recovery.clear();
-    return error;
+        fail(Failure::KeepCopy, error);
 }
 
 void TextFile::writeAll(const char *data, qsizetype size)
@@ -165,7 +168,7 @@ void TextFile::writeAll(const char *data, qsizetype size)
         fail(Failure::Write, error);
     if (system->restoreFrom(recovery))
         fail(Failure::WriteInPlaceKept, error, recovery);
-    system->remove(std::exchange(recovery, QString()));
+    removeRecoveryCopy(std::exchange(recovery, QString()));
     fail(Failure::WriteInPlace, error);
 }
 
@@ -179,7 +182,9 @@ void TextFile::commit()
     case Writing::InPlace:
         if (const FileError error = system->sync())
             failWriting(error);
-        system->remove(std::exchange(recovery, QString()));
+        // Copies that earlier saves cut short left of this file are of no more use either.
+        removeRecoveryCopiesOf(fileName);
+        recovery.clear();
         // The contents are on disk; closing also lets other Kelmora processes at the file.
         if (const FileError error = system->close())
             fail(Failure::Unconfirmed, error);
@@ -198,7 +203,8 @@ void TextFile::replaceTarget()
         fail(Failure::Save, error);
     // The unnamed file gets a name only now, complete; a kill before this leaves nothing.
     if (unnamed) {
-        if (const FileError error = giveFreshName([this](const QString &name) { return system->nameUnnamed(name); }))
+        if (const FileError error = giveFreshName(options.temporaryPrefix,
+                                                  [this](const QString &name) { return system->nameUnnamed(name); }))
             fail(Failure::Save, error);
     }
     if (const FileError error = system->close())
@@ -207,4 +213,5 @@ void TextFile::replaceTarget()
         fail(Failure::Save, error);
     if (const FileError error = system->syncFolder())
         fail(Failure::Unconfirmed, error);
+    removeRecoveryCopiesOf(fileName);
 }

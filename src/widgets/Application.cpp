@@ -2,9 +2,8 @@
 
 #include "widgets/Form.h"
 #include "widgets/lineedit/LineEditorAccessible.h"
-#include "widgets/ProgressWindow.h"
-#include "io/TextFile.h"
 
+#include <QAccessibleWidget>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -13,6 +12,51 @@
 #include <QTranslator>
 
 TApplication *Application = nullptr;
+
+namespace {
+
+// A modal box with the application's Title as caption (X11 shows the
+// executable's name for an empty one), over the main window.
+class Box : public QMessageBox
+{
+public:
+    Box(Icon icon, const QString &text, StandardButtons buttons)
+        : QMessageBox(icon, Application ? Application->Title : QString(), text, buttons, ownerWindow())
+    { }
+
+private:
+    // Right after a dialog closes no window may be active yet; the box still
+    // belongs over the main window and shows its icon.
+    static QWidget *ownerWindow()
+    {
+        QWidget *parent = QApplication::activeWindow();
+        return parent || !Application ? parent : Application->MainForm();
+    }
+};
+
+// Qt presents every message box to a reader as an alert, which readers call a
+// warning; this one is an error dialog, named so. Its text is its description:
+// readers skip a label of fewer than three words, and Japanese has no spaces.
+class ErrorBox : public Box
+{
+    Q_OBJECT
+
+public:
+    explicit ErrorBox(const QString &text) : Box(Critical, text, Ok)
+    {
+        setAccessibleName(QStringLiteral("エラー"));
+        setAccessibleDescription(text);
+    }
+
+    static QAccessibleInterface *accessible(const QString &className, QObject *object)
+    {
+        if (className != QLatin1StringView(staticMetaObject.className()))
+            return nullptr;
+        return new QAccessibleWidget(static_cast<ErrorBox *>(object), QAccessible::Dialog);
+    }
+};
+
+} // namespace
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), argCount(argc), argValues(argv)
 {
@@ -23,8 +67,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
     if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
-    TextFile::ShowProgress = [] { return std::make_unique<ProgressWindow>(); };
     LineEditorAccessible::install();
+    QAccessible::installFactory(ErrorBox::accessible);
     // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
     connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
     Application = this;
@@ -33,7 +77,6 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
 TApplication::~TApplication()
 {
     mainForm.reset();
-    TextFile::ShowProgress = nullptr;
     Application = nullptr;
 }
 
@@ -62,42 +105,14 @@ void TApplication::commitData(QSessionManager &manager)
     manager.release();
 }
 
-namespace {
-
-// A modal box with the application's Title as caption, over the main window.
-class Box : public QMessageBox
-{
-public:
-    Box(Icon icon, const QString &text, StandardButtons buttons)
-        : QMessageBox(icon, Application ? Application->Title : QString(), text, buttons, ownerWindow())
-    { }
-
-private:
-    // Right after a dialog closes no window may be active yet; the box still
-    // belongs over the main window and shows its icon.
-    static QWidget *ownerWindow()
-    {
-        QWidget *parent = QApplication::activeWindow();
-        return parent || !Application ? parent : Application->MainForm();
-    }
-};
-
-void showBox(QMessageBox::Icon icon, const QString &text)
-{
-    // X11 shows the executable's name for an empty caption, so the caption is always set.
-    Box(icon, text, QMessageBox::Ok).exec();
-}
-
-} // namespace
-
 void TApplication::ShowException(const QString &message)
 {
-    showBox(QMessageBox::Critical, message);
+    ErrorBox(message).exec();
 }
 
 void ShowMessage(const QString &text)
 {
-    showBox(QMessageBox::NoIcon, text);
+    Box(QMessageBox::NoIcon, text, QMessageBox::Ok).exec();
 }
 
 int AskWarning(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton)
@@ -114,3 +129,5 @@ int AskWarning(const QString &text, const QStringList &buttons, int defaultButto
     const qsizetype chosen = shown.indexOf(box.clickedButton());
     return chosen < 0 ? escapeButton : int(chosen);
 }
+
+#include "Application.moc"

@@ -1,6 +1,8 @@
 #include "widgets/Form.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFontDatabase>
 #include <QIcon>
@@ -32,6 +34,8 @@ TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
     font.setPixelSize(props.fontPixelSize);
     font.setStyleHint(QFont::SansSerif);
     setFont(font);
+
+    setAcceptDrops(true);
 
     auto *area = new QWidget(this);
     area->setFixedSize(props.clientWidth, props.clientHeight);
@@ -114,6 +118,49 @@ void TForm::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else as well.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+} // namespace
+
+// Taken as a copy whatever the source proposes: a file manager removes a file it
+// moved, and an opened file stays where it is.
+void TForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TForm::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (droppedFiles(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void TForm::dropEvent(QDropEvent *event)
+{
+    const QStringList files = droppedFiles(event->mimeData());
+    if (files.isEmpty() || !(event->possibleActions() & Qt::CopyAction))
+        return;
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    QMetaObject::invokeMethod(this, [this, files] { OnDropFiles(files); }, Qt::QueuedConnection);
 }
 
 QPoint fitInside(const QRect &frame, const QRect &area)

@@ -30,6 +30,9 @@ public:
 
     // The client area that controls are placed on.
     QWidget *client() const { return centralWidget(); }
+    // The control that has the keyboard, or had it last while a menu or another
+    // window has it.
+    QWidget *ActiveControl() const { return focusWidget(); }
 
     // Whether the form may close: OnCloseQuery's answer, no when it lets an exception
     // out. The close box, close() and the end of the desktop session ask it.
@@ -43,11 +46,17 @@ public:
     TEvent<> OnShow;
     // Runs before the form closes; a handler that sets CanClose to false keeps it open.
     TEvent<bool &> OnCloseQuery;
+    // Files (or folders) dropped on the window, by their names. It runs once the drop
+    // is over, so that the program it came from is not kept waiting by a box it opens.
+    TEvent<const QStringList &> OnDropFiles;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
     // Fixes the window's size around the client area and menu bar, then runs
     // OnCreate; the form's constructor calls it once every component exists.

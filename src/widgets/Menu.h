@@ -30,20 +30,29 @@ public:
         return item;
     }
 
+    // A further key for the item; the menu shows only the first.
+    void addSecondaryShortCut(const QKeySequence &shortCut) { setShortcuts(shortcuts() << shortCut); }
+
     TEvent<> OnClick;
+    // For a menu of the menu bar: runs before the menu opens, before a key is
+    // matched with its items' shortcuts, and whenever the program waits for
+    // input, so that a handler can enable just the items that can act now.
+    TEvent<> OnUpdate;
 };
+
+class QMainWindow;
 
 // The window's menu bar.
 class TMainMenu : public QMenuBar
 {
 public:
-    explicit TMainMenu(QMainWindow *form) : QMenuBar(form) { form->setMenuBar(this); }
+    explicit TMainMenu(QMainWindow *form);
 
-    TMenuItem *add(const QString &caption)
-    {
-        auto *item = new TMenuItem(caption, {}, this);
-        item->setMenu(new QMenu(this));
-        addAction(item);
-        return item;
-    }
+    TMenuItem *add(const QString &caption);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
 };

@@ -5,6 +5,7 @@
 #include "io/SystemFile.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -26,12 +27,12 @@ public:
         int takenNames = 0;           // createNamed() and nameUnnamed() find this many names taken first
         qint64 memory = 1 << 20;      // availableMemory()
         bool full = false;            // writes take nothing, as on a full device
+        qint64 endless = 0;           // reads give this many bytes of 'x' more than contents, then fail
         QHash<QString, FileError> faults;  // by call name, once a call is made
 
         QStringList calls;
         QStringList names;            // the new file's and the copy's names, as given
         QByteArray fresh;             // the new file's contents
-        QHash<QString, QByteArray> copies;
         qsizetype readAt = 0;
         bool newFileLeft = false;     // a new file was there when the TextFile went
     };
@@ -54,6 +55,13 @@ public:
     {
         count = qMin(size, state.contents.size() - state.readAt);
         std::copy_n(state.contents.constData() + state.readAt, count, data);
+        if (count == 0 && state.endless > 0) {
+            count = qMin<qint64>(size, state.endless);
+            std::fill_n(data, count, 'x');
+            state.endless -= count;
+            if (state.endless == 0)
+                return { FileProblem::IOError, 5 };
+        }
         state.readAt += count;
         return call(QStringLiteral("read"));
     }
@@ -117,12 +125,15 @@ public:
         return call(exclusive ? QStringLiteral("lockExclusive") : QStringLiteral("lockShared"));
     }
     void pause() override { state.calls.append(QStringLiteral("pause")); }
+    // Copies are real files, in the recovery folder that the save rules find and prune.
     FileError copyTo(const QString &copy) override
     {
         state.names.append(copy);
         if (const FileError error = call(QStringLiteral("copyTo")))
             return error;
-        state.copies.insert(copy, state.contents);
+        QFile file(copy);
+        if (!file.open(QIODevice::NewOnly) || file.write(state.contents) != state.contents.size())
+            return { FileProblem::IOError, 5 };
         return {};
     }
     FileError truncate() override
@@ -136,13 +147,11 @@ public:
     {
         if (const FileError error = call(QStringLiteral("restoreFrom")))
             return error;
-        state.contents = state.copies.value(copy);
+        QFile file(copy);
+        if (!file.open(QIODevice::ReadOnly))
+            return { FileProblem::NotFound, 2 };
+        state.contents = file.readAll();
         return {};
-    }
-    void remove(const QString &copy) noexcept override
-    {
-        state.calls.append(QStringLiteral("remove"));
-        state.copies.remove(copy);
     }
 
     void discard() noexcept override { fresh = false; }

@@ -2,13 +2,19 @@
 // what the user is told: decided once for every system, so tested once against a fake system.
 
 #include "FakeSystemFile.h"
+#include "RecoveryFolderContents.h"
 
 #include "io/Exceptions.h"
+#include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 using Kind = SystemFile::Kind;
 using State = FakeSystemFile::State;
@@ -33,13 +39,11 @@ struct Outcome
 };
 
 template <typename Work>
-Outcome run(State &state, int stopAfterSteps, Work work)
+Outcome run(State &state, int stopAfterSteps, const QString &fileName, Work work)
 {
-    TextFile::ShowProgress = [&state, stopAfterSteps] {
-        return std::make_unique<LoggedProgress>(state.calls, stopAfterSteps);
-    };
-    const auto file = std::make_unique<TextFile>(FileName, std::make_unique<FakeSystemFile>(state));
-    TextFile::ShowProgress = nullptr;
+    LoggedProgress progress(state.calls, stopAfterSteps);
+    const auto file = std::make_unique<TextFile>(fileName, std::make_unique<FakeSystemFile>(state),
+                                                 TextFileOptions { .progress = &progress });
     Outcome outcome;
     try {
         work(*file, outcome);
@@ -51,9 +55,9 @@ Outcome run(State &state, int stopAfterSteps, Work work)
     return outcome;
 }
 
-Outcome save(State &state, int stopAfterSteps = -1)
+Outcome save(State &state, int stopAfterSteps = -1, const QString &fileName = FileName)
 {
-    return run(state, stopAfterSteps, [](TextFile &file, Outcome &) {
+    return run(state, stopAfterSteps, fileName, [](TextFile &file, Outcome &) {
         file.rewrite();
         file.write("new");
         file.close();
@@ -62,7 +66,7 @@ Outcome save(State &state, int stopAfterSteps = -1)
 
 Outcome load(State &state)
 {
-    return run(state, -1, [](TextFile &file, Outcome &outcome) {
+    return run(state, -1, FileName, [](TextFile &file, Outcome &outcome) {
         file.openForReading();
         outcome.lines = file.readLine(',', 9);
     });
@@ -79,8 +83,24 @@ State target(bool exists, Kind kind = Kind::Regular, bool sharedLinks = false)
     return state;
 }
 
+// A save in place that could give the file neither its new contents nor its old ones back: it
+// stops as a killed one would, with the old contents only in the copy.
+State cutShort()
+{
+    State state = target(true, Kind::Regular, true);
+    state.faults.insert(QStringLiteral("write"), { FileProblem::NoSpace, 28 });
+    state.faults.insert(QStringLiteral("restoreFrom"), { FileProblem::IOError, 5 });
+    return state;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 const QString Replaced = QStringLiteral("write sync copyAttributes nameUnnamed close replaceTarget syncFolder");
-const QString InPlace = QStringLiteral("lockExclusive copyTo cancel off truncate write sync remove close");
+const QString InPlace = QStringLiteral("lockExclusive copyTo cancel off truncate write sync close");
 
 } // namespace
 
@@ -92,8 +112,9 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        TextFile::TemporaryPrefix = QStringLiteral(".kelmora-");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     }
+    void cleanup() { QDir(recoveryFolder()).removeRecursively(); }
 
     void savesGoTheirWay_data()
     {
@@ -133,7 +154,7 @@ private slots:
         QCOMPARE(save(state).message, QString());
         QCOMPARE(state.calls.join(u' '), calls);
         QCOMPARE(state.contents, contents);
-        QVERIFY(state.copies.isEmpty());
+        QCOMPARE(recoveryFolderEntries(), QStringList());
     }
 
     void failuresLeaveWhatTheySay_data()
@@ -219,7 +240,8 @@ private slots:
         const QString copy = QDir::toNativeSeparators(state.names.value(state.names.size() - 1));
         QCOMPARE(outcome.message, QString(message).replace(QStringLiteral("%copy"), copy));
         QCOMPARE(state.contents, contents);
-        QCOMPARE(state.copies.size(), copyKept ? 1 : 0);
+        QCOMPARE(FindRecoveryCopies(FileName).size(), copyKept ? 1 : 0);
+        QCOMPARE(recoveryFolderEntries().size(), copyKept ? 2 : 0);
         // A new file that never took the target's place is gone.
         QVERIFY(!state.newFileLeft);
     }
@@ -273,8 +295,74 @@ private slots:
         QCOMPARE(outcome.stopped, stopped);
         QCOMPARE(outcome.message, QString());
         QCOMPARE(state.contents, contents);
-        QCOMPARE(state.copies.size(), 0);
+        QCOMPARE(recoveryFolderEntries(), QStringList());
         QCOMPARE(state.calls.contains(u"copyTo"), !stopped && state.target.sharedLinks);
+    }
+
+    // What a save cut short leaves is offered, as the copy of its file, until the file is saved whole.
+    void copiesAreOfferedUntilTheFileIsSaved_data()
+    {
+        QTest::addColumn<State>("later");  // the next save of the file
+        QTest::addColumn<int>("left");
+        State failing = target(true);
+        failing.faults.insert(QStringLiteral("replaceTarget"), { FileProblem::AccessDenied, 13 });
+        QTest::newRow("saved by replacing it") << target(true) << 0;
+        QTest::newRow("saved in place") << target(true, Kind::Regular, true) << 0;
+        QTest::newRow("a save that fails") << failing << 1;
+        QTest::newRow("cut short again") << cutShort() << 2;
+    }
+    void copiesAreOfferedUntilTheFileIsSaved()
+    {
+        QFETCH(State, later);
+        QFETCH(int, left);
+        State state = cutShort();
+        save(state);
+        State other = cutShort();
+        const QString otherName = QStringLiteral("tables/other.txt");
+        save(other, -1, otherName);
+
+        const QList<RecoveryCopy> copies = FindRecoveryCopies(FileName);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(copies.first().file, QDir::cleanPath(QDir::current().absoluteFilePath(FileName)));
+        QCOMPARE(readFile(copies.first().copy), QByteArray("old"));
+        const QString description = copies.first().description();
+        QVERIFY2(description.contains('"' + QDir::toNativeSeparators(copies.first().file) + '"')
+                         && description.contains('"' + QDir::toNativeSeparators(copies.first().copy) + '"'),
+                 qPrintable(description));
+        QCOMPARE(FindRecoveryCopies(QString()).size(), 2);
+
+        save(later);
+
+        QCOMPARE(FindRecoveryCopies(FileName).size(), left);
+        QCOMPARE(FindRecoveryCopies(otherName).size(), 1);
+    }
+
+    // The copy's name keeps the start of the file's and fits a file system's shortest limit
+    // for a name (eCryptfs: 143 bytes), whatever name the user saved under.
+    void copyNamesFit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short name") << "sales.txt";
+        QTest::newRow("255 letters") << QString(251, u'n') + ".txt";
+        QTest::newRow("255 bytes of kanji") << QString(85, u'表');
+        QTest::newRow("255 kanji, as Windows allows") << QString(255, u'表');
+    }
+    void copyNamesFit()
+    {
+        QFETCH(QString, name);
+        State state = cutShort();
+        save(state, -1, "tables/" + name);
+        // One whose name differs only at its end.
+        State alike = cutShort();
+        save(alike, -1, "tables/" + name.chopped(1) + u'2');
+
+        const QList<RecoveryCopy> copies = FindRecoveryCopies("tables/" + name);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QFileInfo(copies.first().copy).fileName();
+        QVERIFY2(copy.startsWith(name.left(20)), qPrintable(copy));
+        for (const QString &entry : recoveryFolderEntries())
+            QVERIFY2(entry.toUtf8().size() + qsizetype(std::strlen(PartialCopySuffix)) <= 143, qPrintable(entry));
+        QCOMPARE(recoveryFolderEntries().size(), 4);
     }
 
     void waitingForAnotherProgramIsShown()
@@ -343,6 +431,12 @@ private slots:
         endless.contents = QByteArray(64, 'x');
         endless.memory = 10;
         QTest::newRow("device beyond memory") << endless << tooLarge << "openForReading read";
+        // A sales table is kilobytes: an input without a size that has not ended after 128 MiB never will.
+        State zeros = target(true, Kind::Device);
+        zeros.contents.clear();
+        zeros.endless = 512 * 1024 * 1024;
+        zeros.memory = qint64(1) << 40;
+        QTest::newRow("device that never ends, with memory to spare") << zeros << tooLarge << "openForReading read";
         State silent = target(true, Kind::Pipe);
         silent.contents.clear();
         QTest::newRow("pipe nobody writes to")
@@ -359,10 +453,14 @@ private slots:
 
         const Outcome outcome = load(state);
         QCOMPARE(outcome.message, message);
-        QCOMPARE(state.calls.join(u' '), calls);
+        QCOMPARE(state.calls.join(u' ').replace(QRegularExpression(QStringLiteral("( read)+")), QStringLiteral(" read")),
+                 calls);
         if (message.isEmpty())
             QCOMPARE(outcome.lines, state.contents.isEmpty() ? QByteArrayList { "" } : QByteArrayList({ "a", "b" }));
     }
+
+private:
+    const QTemporaryDir dataHome;
 };
 
 QTEST_GUILESS_MAIN(TestSavePolicy)

@@ -1,11 +1,13 @@
 #include "FileContents.h"
-#include "RecoveryFolder.h"
+#include "RecoveryFolderContents.h"
 #include "TestMain.h"
 
 #include "widgets/Event.h"
+#include "widgets/ProgressWindow.h"
 #include "io/Exceptions.h"
 #include "io/linux/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
+#include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 #include "Unit1.h"
 
@@ -240,18 +242,33 @@ int outcomeInChild(const std::function<void()> &action, bool asNobody = true, co
     return WEXITSTATUS(status);
 }
 
-// A table file with a second hard link, which makes a save write in place.
+// The bytes of the file with exactly that name, whatever they are as text.
+QByteArray readBytes(const QString &path)
+{
+    const int file = ::open(fileNameToBytes(path).constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes(64 * 1024, '\0');
+    const ssize_t count = file < 0 ? -1 : ::read(file, bytes.data(), size_t(bytes.size()));
+    ::close(file);
+    return count < 0 ? QByteArray("<unreadable>") : bytes.left(count);
+}
+
+// A table file with a second hard link, which makes a save write in place; its name is the
+// system's bytes.
 struct LinkedTable
 {
-    explicit LinkedTable(const QByteArray &contents)
+    explicit LinkedTable(const QByteArray &contents, const QByteArray &name = "table.txt")
+        : path(dir.path() + u'/' + fileNameFromBytes(name))
     {
-        made = writeFile(path, contents)
-                && ::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("second.txt")).constData()) == 0;
+        const QByteArray native = fileNameToBytes(path);
+        const int file = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made = file >= 0 && ::write(file, contents.constData(), size_t(contents.size())) == contents.size()
+                && ::close(file) == 0
+                && ::link(native.constData(), QFile::encodeName(dir.filePath("second.txt")).constData()) == 0;
     }
     Q_DISABLE_COPY_MOVE(LinkedTable)
 
     const QTemporaryDir dir;
-    const QString path = dir.filePath("table.txt");
+    const QString path;
     bool made = false;
 };
 
@@ -336,7 +353,13 @@ private slots:
     void fileLargerThanMemoryIsRefusedUnread();
     void failedLoadLeavesTheTable_data();
     void failedLoadLeavesTheTable();
+    void killedSaveInPlaceLeavesACopy_data();
     void killedSaveInPlaceLeavesACopy();
+    void saveKilledWhileCopyingLeavesNoCopyToOffer();
+    void recoveryFolderIsTheUsersAlone_data();
+    void recoveryFolderIsTheUsersAlone();
+    void saveInPlaceNeedsAFolderForTheCopy_data();
+    void saveInPlaceNeedsAFolderForTheCopy();
     void keepsNamesByTheirBytes_data();
     void keepsNamesByTheirBytes();
     void refusesANameItCouldNotDecode();
@@ -377,7 +400,7 @@ void TestTextFileLinux::unfinishedRewriteLeavesTargetAlone()
     {
         TextFile file(path);
         file.rewrite();
-        file.write(longText(TextFile::BufferSize * 2));
+        file.write(longText(Piece * 2));
         file.writeLineEnd();
         QCOMPARE(QFileInfo::exists(path), exists);
         if (exists)
@@ -559,7 +582,7 @@ void TestTextFileLinux::writesDevicesDirectly_data()
     QTest::addColumn<QByteArray>("text");
 
     QTest::newRow("small write fails on close") << QByteArray("x");
-    QTest::newRow("write bigger than the buffer fails at once") << longText(TextFile::BufferSize * 2);
+    QTest::newRow("write bigger than the buffer fails at once") << longText(Piece * 2);
 }
 
 void TestTextFileLinux::writesDevicesDirectly()
@@ -588,7 +611,7 @@ void TestTextFileLinux::fullFileSystemKeepsPreviousFile_data()
     QTest::addColumn<QByteArrayList>("lines");
 
     QTest::newRow("many small lines") << QByteArrayList(2000, longText(100));
-    QTest::newRow("one line bigger than the buffer") << QByteArrayList { longText(TextFile::BufferSize + 1) };
+    QTest::newRow("one line bigger than the buffer") << QByteArrayList { longText(Piece + 1) };
 }
 
 void TestTextFileLinux::fullFileSystemKeepsPreviousFile()
@@ -750,7 +773,7 @@ void TestTextFileLinux::savesOverTargets()
         ::close(ready[0]);
         ::close(ready[1]);
         // More than a pipe holds, so that the writing meets the reader's end.
-        QCOMPARE(outcomeInChild([&] { save(path, { longText(TextFile::BufferSize * 4) }); }, false), error);
+        QCOMPARE(outcomeInChild([&] { save(path, { longText(Piece * 4) }); }, false), error);
         if (reader > 0) {
             int status = 0;
             QCOMPARE(::waitpid(reader, &status, 0), reader);
@@ -818,7 +841,7 @@ void TestTextFileLinux::unfinishedSaveIsNeitherVisibleNorLeftBehind()
     if (saver == 0) {
         TextFile file(path);
         file.rewrite();
-        file.write(longText(TextFile::BufferSize * 3));
+        file.write(longText(Piece * 3));
         ::write(written[1], "w", 1);
         ::pause();
         ::_exit(0);
@@ -846,9 +869,10 @@ void TestTextFileLinux::cancelledSaveKeepsThePreviousFile()
     QVERIFY(writeFile(path, "old\r\n"));
     const QByteArrayList before = snapshot(dir.path());
     const CancelProgress cancel;
+    ProgressWindow progress;
 
     const int outcome = outcomeOf([&] {
-        TextFile file(path);
+        TextFile file(path, { .progress = &progress });
         file.rewrite();
         // Slow enough that the progress window shows; bounded, in case it never does.
         for (int i = 0; i < 200; ++i) {
@@ -878,8 +902,9 @@ void TestTextFileLinux::saveToAStalledPipeCanBeCancelled()
         ::close(reader);
     });
     const CancelProgress cancel;
+    ProgressWindow progress;
 
-    const int outcome = outcomeOf([&] { save(path, { longText(TextFile::BufferSize * 16) }); });
+    const int outcome = outcomeOf([&] { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
     saved.set_value();
     closer.join();
 
@@ -894,10 +919,11 @@ void TestTextFileLinux::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
     QVERIFY(table.made);
     const QString &path = table.path;
     const CancelProgress cancel;
+    ProgressWindow progress;
     QByteArray expected;
 
     const int outcome = outcomeOf([&] {
-        TextFile file(path);
+        TextFile file(path, { .progress = &progress });
         file.rewrite();
         // Slow enough that the progress window shows.
         for (int i = 0; i < 40; ++i) {
@@ -910,7 +936,7 @@ void TestTextFileLinux::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
 
     QCOMPARE(outcome, 0);
     QCOMPARE(readFile(path), expected);
-    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
 void TestTextFileLinux::cancelShowsNoErrorBox()
@@ -1009,7 +1035,7 @@ void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
 
     QCOMPARE(outcome, error);
     QCOMPARE(readFile(path), old);
-    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
 void TestTextFileLinux::messageNamesTheFileAsItIs_data()
@@ -1138,29 +1164,178 @@ void TestTextFileLinux::failedLoadLeavesTheTable()
     QCOMPARE(tableCells(form), before);
 }
 
+void TestTextFileLinux::killedSaveInPlaceLeavesACopy_data()
+{
+    QTest::addColumn<QByteArray>("name");  // the system's bytes
+    QTest::newRow("short name") << QByteArray("table.txt");
+    QTest::newRow("255-byte name") << QByteArray(251, 'n') + ".txt";
+    QTest::newRow("255-byte Japanese name") << QString(85, u'表').toUtf8();
+    QTest::newRow("shift_jis name, as a zip made on Windows leaves it")
+            << QByteArray("\x94\x84\x82\xe8\x8f\xe3\x82\xb0.txt");
+}
+
 void TestTextFileLinux::killedSaveInPlaceLeavesACopy()
 {
-    const LinkedTable table("old\r\n");
+    QFETCH(QByteArray, name);
+    const LinkedTable table("old\r\n", name);
     QVERIFY(table.made);
     const QString &path = table.path;
-    const QDir recovery(recoveryFolder());
-    const auto clean = qScopeGuard([&] { QDir(recoveryFolder()).removeRecursively(); });
+    const auto clean = qScopeGuard([] { QDir(recoveryFolder()).removeRecursively(); });
+    // A file whose long name differs only at its end has a copy of its own.
+    const LinkedTable alike("other\r\n", QByteArray(250, 'n') + "2.txt");
+    QVERIFY(alike.made);
+    // The system kills the saver once the file reaches 1000 bytes: a kill part-way, at a known place.
+    const auto killedSave = [](const QString &file) {
+        return outcomeInChild(
+                [&] {
+                    const rlimit limit { 1000, 1000 };
+                    ::setrlimit(RLIMIT_FSIZE, &limit);
+                    save(file, { longText(10000) });
+                },
+                false);
+    };
+    QCOMPARE(killedSave(alike.path), -1);
 
-    // The system kills the saver once the file reaches this size: a kill part-way, at a known place.
+    QCOMPARE(killedSave(path), -1);
+
+    QCOMPARE(readBytes(path).size(), 1000);
+    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.first().file, path);
+    QCOMPARE(readFile(copies.first().copy), QByteArray("old\r\n"));
+    QVERIFY2(copies.first().description().contains('"' + path + '"'), qPrintable(copies.first().description()));
+    // Every name fits the shortest limit a home's file system is likely to have (eCryptfs: 143 bytes).
+    for (const QString &entry : recoveryFolderEntries())
+        QVERIFY2(fileNameToBytes(entry).size() <= 143 - qsizetype(std::strlen(PartialCopySuffix)), qPrintable(entry));
+
+    QCOMPARE(FindRecoveryCopies(QString()).size(), 2);
+
+    // Saved whole afterwards, the file needs its copy no more; the other file's stays.
+    save(path, { "new" });
+    QCOMPARE(FindRecoveryCopies(path).size(), 0);
+    QCOMPARE(FindRecoveryCopies(QString()).size(), 1);
+    QCOMPARE(recoveryFolderEntries().size(), 2);
+}
+
+// Killed while the old contents are copied, a save leaves the file as it was and nothing that
+// could be taken for a whole copy of it.
+void TestTextFileLinux::saveKilledWhileCopyingLeavesNoCopyToOffer()
+{
+    const LinkedTable table(longText(10000));
+    QVERIFY(table.made);
+    const QString &path = table.path;
+    const auto clean = qScopeGuard([] { QDir(recoveryFolder()).removeRecursively(); });
+
     QCOMPARE(outcomeInChild(
                      [&] {
-                         const rlimit limit { 100, 100 };
+                         const rlimit limit { 1000, 1000 };
                          ::setrlimit(RLIMIT_FSIZE, &limit);
-                         save(path, { longText(1000) });
+                         save(path, { "new" });
                      },
                      false),
              -1);
 
-    QCOMPARE(readFile(path).size(), 100);
-    const QStringList copies = recovery.entryList(QDir::Files);
-    QCOMPARE(copies.size(), 1);
-    QVERIFY2(copies.first().startsWith("table.txt."), qPrintable(copies.first()));
-    QCOMPARE(readFile(recovery.filePath(copies.first())), QByteArray("old\r\n"));
+    QCOMPARE(readFile(path), longText(10000));
+    QCOMPARE(FindRecoveryCopies(QString()).size(), 0);
+    // Nothing left is named as a whole copy is: only the record and the part copied.
+    const QStringList left = recoveryFolderEntries();
+    QCOMPARE(left.size(), 2);
+    QVERIFY2(left[0].endsWith(".partial") && left[1].endsWith(".path"), qPrintable(left.join(' ')));
+    save(path, { "new" });
+    QCOMPARE(recoveryFolderEntries(), QStringList());
+}
+
+void TestTextFileLinux::recoveryFolderIsTheUsersAlone_data()
+{
+    QTest::addColumn<int>("mask");     // the umask
+    QTest::addColumn<int>("before");   // the folder's mode before the save; 0 where there is none
+    QTest::newRow("umask 000") << 0 << 0;
+    QTest::newRow("umask 022") << 022 << 0;
+    QTest::newRow("umask 077") << 077 << 0;
+    QTest::newRow("made open to all by an earlier version") << 022 << 0777;
+}
+
+void TestTextFileLinux::recoveryFolderIsTheUsersAlone()
+{
+    QFETCH(int, mask);
+    QFETCH(int, before);
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    const QByteArray folder = fileNameToBytes(recoveryFolder());
+    const auto clean = qScopeGuard([] { QDir(recoveryFolder()).removeRecursively(); });
+    if (before) {
+        QVERIFY(QDir().mkpath(recoveryFolder()));
+        QCOMPARE(::chmod(folder.constData(), mode_t(before)), 0);
+    }
+
+    QCOMPARE(outcomeInChild(
+                     [&] {
+                         ::umask(mode_t(mask));
+                         save(table.path, { "new" });
+                     },
+                     false),
+             0);
+
+    struct stat status;
+    QCOMPARE(::stat(folder.constData(), &status), 0);
+    QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    QCOMPARE(readFile(table.path), QByteArray("new\r\n"));
+}
+
+void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy_data()
+{
+    QTest::addColumn<QString>("home");      // "unset", "file", "missing", "read-only" or "folder"
+    QTest::addColumn<QByteArray>("dataHome");  // XDG_DATA_HOME; unset when empty
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("says");
+    const QString noHome = QStringLiteral("ホームフォルダがありません");
+    QTest::newRow("HOME unset") << "unset" << QByteArray() << ENOENT << noHome;
+    QTest::newRow("HOME a file") << "file" << QByteArray() << ENOENT << noHome;
+    QTest::newRow("HOME missing") << "missing" << QByteArray() << ENOENT << noHome;
+    QTest::newRow("HOME the user may not write") << "read-only" << QByteArray() << EACCES
+                                                 << QStringLiteral("アクセスが拒否されました");
+    QTest::newRow("relative XDG_DATA_HOME") << "folder" << QByteArray("data") << EINVAL
+                                            << QStringLiteral("XDG_DATA_HOME が絶対パスではありません");
+}
+
+void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy()
+{
+    QFETCH(QString, home);
+    QFETCH(QByteArray, dataHome);
+    QFETCH(int, error);
+    QFETCH(QString, says);
+    if (home == "read-only" && ::getuid() != 0)
+        QSKIP("acting as another user needs root");
+    const LinkedTable table("old\r\n");
+    QVERIFY(table.made);
+    // Where the program runs, which a relative name would fill; open to the user nobody too.
+    QTemporaryDir place;
+    QCOMPARE(::chmod(QFile::encodeName(place.path()).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(table.dir.path()).constData(), 0777), 0);
+    QCOMPARE(::chmod(QFile::encodeName(table.path).constData(), 0666), 0);
+    QVERIFY(writeFile(place.filePath("file"), "not a folder"));
+    QVERIFY(QDir(place.path()).mkdir("folder"));
+    QVERIFY(QDir(place.path()).mkdir("read-only"));
+
+    const int outcome = outcomeInChild(
+            [&] {
+                if (::chdir(QFile::encodeName(place.path()).constData()) != 0)
+                    ::_exit(OtherException);
+                if (home == "unset")
+                    ::unsetenv("HOME");
+                else
+                    ::setenv("HOME", QFile::encodeName(place.filePath(home)).constData(), 1);
+                if (dataHome.isEmpty())
+                    ::unsetenv("XDG_DATA_HOME");
+                else
+                    ::setenv("XDG_DATA_HOME", dataHome.constData(), 1);
+                save(table.path, { "new" });
+            },
+            home == "read-only", says);
+
+    QCOMPARE(outcome, error);
+    QCOMPARE(readFile(table.path), QByteArray("old\r\n"));
+    QCOMPARE(snapshot(place.path()), QByteArrayList({ "file: not a folder", "folder/", "read-only/" }));
 }
 
 void TestTextFileLinux::waitsForAnotherKelmoraAtTheFile_data()
@@ -1237,11 +1412,12 @@ void TestTextFileLinux::waitsForAnotherKelmoraAtTheFile()
     }
 
     QByteArrayList loaded;
+    ProgressWindow progress;
     const int outcome = outcomeOf([&] {
         if (operation == "save") {
-            save(path, { "new" });
+            save(path, { "new" }, { .progress = &progress });
         } else {
-            TextFile file(path);
+            TextFile file(path, { .progress = &progress });
             file.openForReading();
             loaded = file.readLine(',', 7);
         }

@@ -1,8 +1,9 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
-#include "RecoveryFolder.h"
+#include "RecoveryFolderContents.h"
 
 #include "io/Exceptions.h"
 #include "io/SystemFile.h"
+#include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@
 namespace {
 
 const QByteArray Previous = "previous\r\n";
+// The pieces a TextFile reads and writes in, as the program has them.
+const qsizetype Piece = TextFileOptions().bufferSize;
 
 std::wstring nativePath(const QString &path)
 {
@@ -70,18 +73,18 @@ QStringList namesIn(const QString &folder)
                                   QDir::Name);
 }
 
-void save(const QString &path, const QByteArray &line)
+void save(const QString &path, const QByteArray &line, const TextFileOptions &options = {})
 {
-    TextFile file(path);
+    TextFile file(path, options);
     file.rewrite();
     file.write(line);
     file.writeLineEnd();
     file.close();
 }
 
-QByteArrayList load(const QString &path)
+QByteArrayList load(const QString &path, const TextFileOptions &options = {})
 {
-    TextFile file(path);
+    TextFile file(path, options);
     file.openForReading();
     QByteArrayList lines;
     for (QByteArrayList line = file.readLine(',', 1); !line.first().isEmpty(); line = file.readLine(',', 1))
@@ -270,7 +273,7 @@ void TestTextFileWindows::keepsBytesExactly_data()
     QTest::newRow("lone lf is not made cr lf") << QByteArray("a\nb");
     QTest::newRow("0x1a and other control bytes") << QByteArray("\x1a\x00\t\x1b", 4);
     QTest::newRow("shift_jis bytes") << QByteArray("\x8f\xa4\x95\x69\x96\xbc\x5c");
-    QTest::newRow("line bigger than the buffer") << QByteArray(TextFile::BufferSize + 3, 'x');
+    QTest::newRow("line bigger than the buffer") << QByteArray(Piece + 3, 'x');
 }
 
 void TestTextFileWindows::keepsBytesExactly()
@@ -389,7 +392,7 @@ void TestTextFileWindows::temporaryFileIsHiddenAndTheOwnersAlone()
     QVERIFY(writeFile(path, Previous));
     TextFile file(path);
     file.rewrite();
-    file.write(QByteArray(TextFile::BufferSize + 1, 'x'));
+    file.write(QByteArray(Piece + 1, 'x'));
 
     const QStringList names = namesIn(dir.path());
     QCOMPARE(names.size(), 2);
@@ -471,7 +474,7 @@ void TestTextFileWindows::savesAHardLinkedFileInPlace()
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
     QCOMPARE(readFile(table.secondName), QByteArray("new\r\n"));
     QCOMPARE(namesIn(table.dir.path()), QStringList({ "second name.txt", "table.txt" }));
-    QCOMPARE(QDir(recoveryFolder()).entryList(QDir::Files), QStringList());
+    QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
 void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
@@ -482,19 +485,20 @@ void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
     TextFile file(path);
 
     file.rewrite();
-    file.write(QByteArray(TextFile::BufferSize + 1, 'x'));
+    file.write(QByteArray(Piece + 1, 'x'));
 
-    const QDir recovery(recoveryFolder());
-    const QStringList copies = recovery.entryList(QDir::Files);
+    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(copies.first().startsWith("table.txt."), qPrintable(copies.first()));
-    QCOMPARE(readFile(recovery.filePath(copies.first())), Previous);
-    // The user's alone, as the file holds the whole table.
-    const QStringList trustees = trusteesOf(recovery.filePath(copies.first()));
-    QVERIFY2(areTheUserAlone(trustees), qPrintable(trustees.join(' ')));
+    QVERIFY2(QFileInfo(copies.first().copy).fileName().startsWith("table.txt."), qPrintable(copies.first().copy));
+    QCOMPARE(readFile(copies.first().copy), Previous);
+    // The user's alone, as the file holds the whole table; the folder too, and what it will hold.
+    for (const QString &kept : { copies.first().copy, recoveryFolder() }) {
+        const QStringList trustees = trusteesOf(kept);
+        QVERIFY2(areTheUserAlone(trustees), qPrintable(kept + ": " + trustees.join(' ')));
+    }
     file.close();
-    QCOMPARE(recovery.entryList(QDir::Files), QStringList());
-    QCOMPARE(readFile(table.secondName), QByteArray(TextFile::BufferSize + 1, 'x'));
+    QCOMPARE(recoveryFolderEntries(), QStringList());
+    QCOMPARE(readFile(table.secondName), QByteArray(Piece + 1, 'x'));
 }
 
 void TestTextFileWindows::waitsForAnotherProgramAtTheFile_data()
@@ -540,27 +544,24 @@ void TestTextFileWindows::waitsForAnotherProgramAtTheFile()
     }
     bool held = true;
     QStringList labelsWhileHeld;
-    TextFile::ShowProgress = [&] {
-        return std::make_unique<HookProgress>(
-                [&](const QString &label) {
-                    if (held)
-                        labelsWhileHeld << label;
-                },
-                [&] {
-                    if (!std::exchange(held, false))
-                        return;
-                    if (lock)
-                        lock->release();
-                    else
-                        otherFile->close();
-                });
-    };
-    const auto unhook = qScopeGuard([] { TextFile::ShowProgress = nullptr; });
+    HookProgress hook(
+            [&](const QString &label) {
+                if (held)
+                    labelsWhileHeld << label;
+            },
+            [&] {
+                if (!std::exchange(held, false))
+                    return;
+                if (lock)
+                    lock->release();
+                else
+                    otherFile->close();
+            });
 
     if (operation == "load")
-        QCOMPARE(load(path), QByteArrayList { contents.chopped(2) });
+        QCOMPARE(load(path, { .progress = &hook }), QByteArrayList { contents.chopped(2) });
     else
-        save(path, "new");
+        save(path, "new", { .progress = &hook });
 
     QCOMPARE(labelsWhileHeld.size(), 1);
     QVERIFY2(labelsWhileHeld.first().contains(QDir::toNativeSeparators(path)), qPrintable(labelsWhileHeld.first()));
@@ -588,7 +589,7 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
     QCOMPARE(system->write("half", 4, count).problem, FileProblem::None);
     QCOMPARE(count, 4);
     QCOMPARE(system->restoreFrom(copy).problem, FileProblem::None);
-    system->remove(copy);
+    QVERIFY(QFile::remove(copy));
     QCOMPARE(system->close().problem, FileProblem::None);
 
     QCOMPARE(readFile(table.secondName), Previous);
@@ -608,7 +609,7 @@ void TestTextFileWindows::savesAndLoadsThroughANamedPipe()
 {
     QFETCH(QString, operation);
     const QString name = QStringLiteral("\\\\.\\pipe\\kelmora-test-%1").arg(GetCurrentProcessId());
-    const QByteArray line(TextFile::BufferSize * 3 + 1, 'p');
+    const QByteArray line(Piece * 3 + 1, 'p');
     const bool saving = operation == "save";
     const HANDLE pipe = CreateNamedPipeW(nativePath(name).c_str(), saving ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND,
                                          PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);

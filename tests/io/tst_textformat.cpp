@@ -39,7 +39,7 @@ void TestTextFormat::readsLines_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArrayList>("lines");
 
-    const qsizetype piece = TextFile::BufferSize;
+    const qsizetype piece = Piece;
 
     QTest::newRow("cr lf ends a line") << QByteArray("one\r\ntwo\r\n") << QByteArrayList { "one", "two" };
     QTest::newRow("cr alone ends a line") << QByteArray("one\rtwo\r") << QByteArrayList { "one", "two" };
@@ -91,7 +91,7 @@ void TestTextFormat::readsFields_data()
     QTest::addColumn<int>("maxFields");
     QTest::addColumn<QByteArrayList>("fields");
 
-    const qsizetype piece = TextFile::BufferSize;
+    const qsizetype piece = Piece;
 
     QTest::newRow("fields split at commas") << QByteArray("a,b,c\r\n") << 7 << QByteArrayList { "a", "b", "c" };
     QTest::newRow("empty fields kept") << QByteArray(",,\r\n") << 7 << QByteArrayList { "", "", "" };
@@ -133,7 +133,7 @@ void TestTextFormat::writesBytes_data()
     QTest::newRow("empty line") << QByteArrayList { "" };
     QTest::newRow("bytes as given, no bom") << QByteArrayList { "あ", QByteArray("\0\x1a\n\r\xff", 5) };
     QTest::newRow("line bigger than the buffer between small ones")
-            << QByteArrayList { "head", longText(TextFile::BufferSize * 2 + 3), "tail" };
+            << QByteArrayList { "head", longText(Piece * 2 + 3), "tail" };
     QTest::newRow("small lines across buffer boundaries") << QByteArrayList(3000, longText(700));
 }
 

@@ -59,14 +59,23 @@ FileError LinuxFile::copyTo(const QString &copy)
     if (source.fd < 0)
         return posixError();
     const QByteArray copyPath = fileNameToBytes(copy);
-    const FileDescriptor target(::open(copyPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    const QByteArray partial = copyPath + PartialCopySuffix;
+    // Left by a save killed while copying, under a name that is ours alone.
+    ::unlink(partial.constData());
+    const FileDescriptor target(::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (target.fd < 0)
         return posixError();
     FileError error = copyFile(source.fd, target.fd);
     if (!error && ::fsync(target.fd) != 0)
         error = posixError();
+    // Whole and on disk, it takes its name; a taken one is left alone where the file system can say so.
+    if (!error && ::renameat2(AT_FDCWD, partial.constData(), AT_FDCWD, copyPath.constData(), RENAME_NOREPLACE) != 0
+        && (errno != EINVAL || ::rename(partial.constData(), copyPath.constData()) != 0))
+        error = posixError();
+    if (const int folderError = error ? 0 : syncFolderOf(copyPath))
+        error = posixError(folderError);
     if (error)
-        ::unlink(copyPath.constData());
+        ::unlink(partial.constData());
     return error;
 }
 
@@ -85,11 +94,6 @@ FileError LinuxFile::restoreFrom(const QString &copy)
     if (const FileError error = copyFile(source.fd, file.fd))
         return error;
     return sync();
-}
-
-void LinuxFile::remove(const QString &copy) noexcept
-{
-    ::unlink(fileNameToBytes(copy).constData());
 }
 
 } // namespace Linux

@@ -311,6 +311,16 @@ FileError LinuxFile::syncFolder()
     return ::fsync(folder.fd) != 0 && errno != EINVAL ? posixError() : FileError();
 }
 
+int syncFolderOf(const QByteArray &name)
+{
+    const qsizetype slash = name.lastIndexOf('/');
+    const FileDescriptor folder(
+            ::open(slash < 0 ? "." : slash == 0 ? "/" : name.left(slash).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
+        return errno;
+    return ::fsync(folder.fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
 void LinuxFile::pause()
 {
     ::poll(nullptr, 0, WaitMs);

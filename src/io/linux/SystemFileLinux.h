@@ -69,7 +69,6 @@ public:
     FileError copyTo(const QString &copy) override;
     FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
-    void remove(const QString &copy) noexcept override;
 
     void discard() noexcept override;
     QString describe(int code) override;
@@ -126,5 +125,9 @@ struct Resolved
 // file it reaches is what gets replaced. Following the same links here then gives the folder and the
 // name under which to put the new file, checked to reach the same file.
 int resolve(const QByteArray &path, Resolved &target);
+
+// Puts the names in the folder that holds name on disk; gives 0 or an errno value. Some file
+// systems cannot sync a folder (EINVAL): what is in them is as safe as they make it.
+int syncFolderOf(const QByteArray &name);
 
 } // namespace Linux

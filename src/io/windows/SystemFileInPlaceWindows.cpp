@@ -61,7 +61,10 @@ void WindowsFile::pause()
 FileError WindowsFile::copyTo(const QString &copy)
 {
     const std::wstring copyPath = longPath(copy);
-    Handle to(createOwnersFile(copyPath, FILE_ATTRIBUTE_NORMAL));
+    const std::wstring partial = longPath(copy + QLatin1String(PartialCopySuffix));
+    // Left by a save killed while copying, under a name that is ours alone.
+    DeleteFileW(partial.c_str());
+    Handle to(createOwnersFile(partial, FILE_ATTRIBUTE_NORMAL));
     if (!to.isOpen())
         return windowsError();
     FileError error = rewind(file.handle);
@@ -72,9 +75,12 @@ FileError WindowsFile::copyTo(const QString &copy)
         error = windowsError();
     if (!error && !to.close())
         error = windowsError();
+    // Whole and on disk, it takes its name; a taken one is left alone.
+    if (!error && !MoveFileExW(partial.c_str(), copyPath.c_str(), MOVEFILE_WRITE_THROUGH))
+        error = windowsError();
     if (error) {
         to.reset();
-        DeleteFileW(copyPath.c_str());
+        DeleteFileW(partial.c_str());
     }
     return error;
 }
@@ -97,11 +103,6 @@ FileError WindowsFile::restoreFrom(const QString &copy)
     if (const FileError error = copyFile(from.handle, file.handle))
         return error;
     return sync();
-}
-
-void WindowsFile::remove(const QString &copy) noexcept
-{
-    DeleteFileW(longPath(copy).c_str());
 }
 
 } // namespace Windows

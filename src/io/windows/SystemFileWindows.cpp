@@ -80,11 +80,12 @@ QString shownPath(const std::wstring &path)
 
 // A security descriptor that lets the current user alone at the file: a new
 // file holds the whole table while it is written. Should the user's SID be out
-// of reach, attributes() is null and the folder's defaults apply.
+// of reach, attributes() is null and the folder's defaults apply. A folder's
+// entry is inherited by what it holds.
 class OwnerOnly
 {
 public:
-    OwnerOnly()
+    explicit OwnerOnly(bool inherited = false)
     {
         HANDLE token;
         if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
@@ -98,7 +99,7 @@ public:
             || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &sid))
             return;
         // Protected, so that the folder's inheritable entries are not added.
-        const std::wstring sddl = L"D:P(A;;FA;;;" + std::wstring(sid) + L")";
+        const std::wstring sddl = std::wstring(inherited ? L"D:P(A;OICI;FA;;;" : L"D:P(A;;FA;;;") + sid + L")";
         LocalFree(sid);
         ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
         security.lpSecurityDescriptor = descriptor;
@@ -107,6 +108,13 @@ public:
     Q_DISABLE_COPY_MOVE(OwnerOnly)
 
     SECURITY_ATTRIBUTES *attributes() { return descriptor ? &security : nullptr; }
+    PACL acl() const
+    {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL list = nullptr;
+        return descriptor && GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present ? list
+                                                                                                             : nullptr;
+    }
 
 private:
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -151,6 +159,24 @@ HANDLE createOwnersFile(const std::wstring &path, DWORD attributes)
 {
     OwnerOnly ownerOnly;
     return CreateFileW(path.c_str(), GENERIC_WRITE, 0, ownerOnly.attributes(), CREATE_NEW, attributes, nullptr);
+}
+
+bool createOwnersFolder(const std::wstring &path)
+{
+    OwnerOnly ownerOnly(true);
+    return CreateDirectoryW(path.c_str(), ownerOnly.attributes());
+}
+
+FileError makeOwnersOnly(const std::wstring &path)
+{
+    const OwnerOnly ownerOnly(true);
+    if (!ownerOnly.acl())
+        return {};
+    const DWORD result = SetNamedSecurityInfoW(const_cast<wchar_t *>(path.c_str()), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, ownerOnly.acl(), nullptr);
+    // A volume without ACLs (FAT) has no one to keep out.
+    return result == ERROR_SUCCESS || result == ERROR_NOT_SUPPORTED ? FileError() : windowsError(result);
 }
 
 FileError WindowsFile::openForReading(Kind &kind)

@@ -42,6 +42,10 @@ std::wstring longPath(const QString &fileName);
 
 // A new file of the current user's alone, or INVALID_HANDLE_VALUE; ERROR_FILE_EXISTS when the name is taken.
 HANDLE createOwnersFile(const std::wstring &path, DWORD attributes);
+// A new folder of the current user's alone, and of what it will hold; false with GetLastError() otherwise.
+bool createOwnersFolder(const std::wstring &path);
+// An existing file or folder becomes the current user's alone, its contents too.
+FileError makeOwnersOnly(const std::wstring &path);
 
 // The Windows side of a TextFile. Only wide-character calls, so that any file name
 // works whatever the system's ANSI code page; error codes are GetLastError()'s.
@@ -77,7 +81,6 @@ public:
     FileError copyTo(const QString &copy) override;
     FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
-    void remove(const QString &copy) noexcept override;
 
     void discard() noexcept override;
     QString describe(int code) override;

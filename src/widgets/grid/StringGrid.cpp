@@ -86,22 +86,6 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setCurrentIndex(cells->index(0, 0));
 }
 
-QByteArray TStringGrid::cell(int ACol, int ARow) const
-{
-    return cells->cell(ACol, ARow);
-}
-
-void TStringGrid::setCell(int ACol, int ARow, QByteArray text)
-{
-    cells->setCell(ACol, ARow, std::move(text));
-}
-
-int TStringGrid::colWidth(int ACol) const
-{
-    return colWidths[std::size_t(ACol)];
-}
-
-// The fixed row and column are the model's header sections.
 int TStringGrid::colCount() const
 {
     return cells->columnCount() + 1;
@@ -112,6 +96,42 @@ int TStringGrid::rowCount() const
     return cells->rowCount() + 1;
 }
 
+QByteArray TStringGrid::cell(int ACol, int ARow) const
+{
+    return cells->cell(ACol, ARow);
+}
+
+void TStringGrid::setCell(int ACol, int ARow, QByteArray text)
+{
+    cells->setCell(ACol, ARow, std::move(text));
+}
+
+QByteArrayList TStringGrid::cellsIn(const QRect &block) const
+{
+    QByteArrayList texts;
+    texts.reserve(qsizetype(block.width()) * block.height());
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        for (int col = block.left(); col <= block.right(); ++col)
+            texts.append(cell(col, row));
+    }
+    return texts;
+}
+
+void TStringGrid::setCellsIn(const QRect &block, const QByteArrayList &texts)
+{
+    Q_ASSERT(texts.size() == qsizetype(block.width()) * block.height());
+    auto text = texts.begin();
+    for (int row = block.top(); row <= block.bottom(); ++row) {
+        for (int col = block.left(); col <= block.right(); ++col)
+            setCell(col, row, *text++);
+    }
+}
+
+int TStringGrid::colWidth(int ACol) const
+{
+    return colWidths[std::size_t(ACol)];
+}
+
 int TStringGrid::col() const
 {
     return currentIndex().column() + 1;
@@ -120,6 +140,28 @@ int TStringGrid::col() const
 int TStringGrid::row() const
 {
     return currentIndex().row() + 1;
+}
+
+QRect TStringGrid::selection() const
+{
+    const QItemSelection ranges = selectionModel()->selection();
+    if (ranges.isEmpty())
+        return QRect(col(), row(), 1, 1);
+    const QItemSelectionRange &range = ranges.first();
+    return QRect(QPoint(range.left() + 1, range.top() + 1), QPoint(range.right() + 1, range.bottom() + 1));
+}
+
+void TStringGrid::select(const QRect &block)
+{
+    const QModelIndex first = cells->index(block.top() - 1, block.left() - 1);
+    if (!canSelect(first))
+        return;
+    setCurrentIndex(first);
+    const QModelIndex last = cells->index(block.bottom() - 1, block.right() - 1);
+    if (last != first)
+        extendRangeTo(last);
+    scrollTo(last);
+    scrollTo(first);
 }
 
 bool TStringGrid::canSelect(const QModelIndex &item)

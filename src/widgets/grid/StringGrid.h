@@ -2,6 +2,7 @@
 
 #include "widgets/Event.h"
 #include <QAccessible>
+#include <QByteArrayList>
 #include <QRect>
 #include <QTableView>
 
@@ -34,16 +35,24 @@ public:
 
     TStringGrid(const Props &props, QWidget *parent);
 
-    QByteArray cell(int ACol, int ARow) const;
-    void setCell(int ACol, int ARow, QByteArray text);
-
     int colCount() const;
     int rowCount() const;
+
+    QByteArray cell(int ACol, int ARow) const;
+    void setCell(int ACol, int ARow, QByteArray text);
+    // A block of cells (x the column, y the row), row by row.
+    QByteArrayList cellsIn(const QRect &block) const;
+    void setCellsIn(const QRect &block, const QByteArrayList &texts);
+
     int colWidth(int ACol) const;  // as designed, without the grid line
 
     // The current cell.
     int col() const;
     int row() const;
+    // The highlighted range; the current cell when none is.
+    QRect selection() const;
+    // Highlights a block, its top-left cell made current as a move makes it.
+    void select(const QRect &block);
 
     TEvent<int, int, bool &> OnSelectCell;
     TEvent<QChar &> OnKeyPress;

@@ -50,7 +50,7 @@ void StringGridModel::setCell(int col, int row, QByteArray text)
         emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
     else if (col > 0 && row > 0) {
         const QModelIndex item = createIndex(row - 1, col - 1);
-        emit dataChanged(item, item, {Qt::DisplayRole});
+        emit dataChanged(item, item, {Qt::DisplayRole, Qt::AccessibleDescriptionRole});
     }
 }
 
@@ -66,9 +66,25 @@ int StringGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant StringGridModel::data(const QModelIndex &item, int role) const
 {
-    if (role != Qt::DisplayRole || !checkIndex(item, CheckIndexOption::IndexIsValid))
+    if (!checkIndex(item, CheckIndexOption::IndexIsValid))
         return {};
-    return displayText(cell(item.column() + 1, item.row() + 1));
+    if (role == Qt::DisplayRole)
+        return displayText(cell(item.column() + 1, item.row() + 1));
+    if (role == Qt::AccessibleDescriptionRole)
+        return placeOf(item);
+    return {};
+}
+
+// A reader reads a cell's text, and in a row of cells no word for the empty
+// ones; the place, spoken with it, says where the user is and that the cell is
+// empty.
+QString StringGridModel::placeOf(const QModelIndex &item) const
+{
+    const int col = item.column() + 1, row = item.row() + 1;
+    QString place = QStringLiteral("%1行目 %2").arg(row).arg(displayText(cell(col, 0)));
+    if (cell(col, row).isEmpty())
+        place += QStringLiteral(" 空白");
+    return place;
 }
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const

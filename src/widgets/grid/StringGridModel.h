@@ -8,6 +8,7 @@
 // The cells of a string grid: colCount x rowCount code page 932 byte strings,
 // the first row and column fixed. Qt sees the fixed row and column as header
 // sections and the rest as its items, so item (r, c) is grid cell (c + 1, r + 1).
+// An item's accessible description is its place: row number and column header.
 class StringGridModel : public QAbstractTableModel
 {
 public:
@@ -23,6 +24,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &item) const override;
 
 private:
+    QString placeOf(const QModelIndex &item) const;
     std::size_t offset(int col, int row) const;
 
     const int colCount;

@@ -179,6 +179,13 @@ void LineEditModel::paste()
     insert(QGuiApplication::clipboard()->text());
 }
 
+// The whole character cluster goes, as Delete takes it.
+void LineEditModel::del()
+{
+    const auto [from, to] = selection();
+    replace(from, from == to ? neighbour(cursor(), QTextLayout::SkipCharacters, true) : to, {});
+}
+
 void LineEditModel::setPreedit(const QString &text, int cursor, bool caretShown,
                                const QList<QTextLayout::FormatRange> &formats)
 {

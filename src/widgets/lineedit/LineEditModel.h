@@ -75,6 +75,8 @@ public:
     void cut();
     void copy() const;
     void paste();
+    // Removes the selection, or the character after the cursor.
+    void del();
 
     // What an input method is composing: shown at the cursor, not yet in the text.
     const QString &preedit() const { return composing; }

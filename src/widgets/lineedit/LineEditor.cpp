@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -145,6 +146,13 @@ bool LineEditor::event(QEvent *event)
         if (isLineEditorKey(key))
             key->accept();
         return true;
+    }
+    // Qt tells a reader of the focus once the box has taken it. A selection made on
+    // the way in, told first, makes the reader take the box as announced already, and
+    // it names neither the box nor its text; told of the focus, it reads the selection.
+    if (event->type() == QEvent::FocusIn) {
+        const QScopedValueRollback arriving(focusArriving, true);
+        return QWidget::event(event);
     }
     return QWidget::event(event);
 }
@@ -315,6 +323,8 @@ void LineEditor::announceChange(qsizetype at, const QString &removed, const QStr
 
 void LineEditor::announceSelection()
 {
+    if (focusArriving)
+        return;
     const int cursor = accessibleOffset(contents.cursor());
     if (hasSelectedText()) {
         const auto [from, to] = contents.selection();

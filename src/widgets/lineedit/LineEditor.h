@@ -35,11 +35,14 @@ public:
     // -1 when nothing is selected.
     qsizetype selectionStart() const;
 
+    bool isUndoAvailable() const { return contents.canUndo(); }
+    bool isRedoAvailable() const { return contents.canRedo(); }
     void undo() { contents.undo(); }
     void redo() { contents.redo(); }
     void cut() { contents.cut(); }
     void copy() const { contents.copy(); }
     void paste() { contents.paste(); }
+    void del() { contents.del(); }
 
     // The text position nearest to a point of the box.
     qsizetype cursorPositionAt(const QPointF &position) const;
@@ -78,4 +81,5 @@ private:
     LineEditModel contents;
     QBasicTimer blink;
     bool caretShown = true;
+    bool focusArriving = false;
 };

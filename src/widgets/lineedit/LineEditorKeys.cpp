@@ -100,13 +100,12 @@ bool pressLineEditorKey(LineEditModel &model, const QKeyEvent *event)
     case Command::Type:
         model.replace(from, to, event->text(), true);
         break;
-    // Backspace takes one code point, so a combining mark goes on its own;
-    // Delete takes the whole cluster.
+    // Backspace takes one code point, so a combining mark goes on its own.
     case Command::Backspace:
         model.replace(from == to ? model.codePointStart(model.cursor() - 1) : from, to, {});
         break;
     case Command::Delete:
-        model.replace(from, from == to ? model.neighbour(model.cursor(), QTextLayout::SkipCharacters, true) : to, {});
+        model.del();
         break;
     case Command::SelectAll:
         model.selectAll();

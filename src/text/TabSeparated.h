@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A block of cells as spreadsheets exchange it on the clipboard: cells
+// separated by tabs, rows by CR LF; a cell holding a tab, CR, LF or a double
+// quote is quoted, its quotes doubled. The same rules hold for code page 932
+// bytes, whose double-byte characters never have those bytes as their second.
+namespace TabSeparated {
+
+QString join(const QList<QStringList> &rows);
+QByteArray join(const QList<QByteArrayList> &rows);
+
+// Reads what spreadsheets write: rows ended by CR LF, LF or CR, cells quoted
+// or not; one line end after the last row is no row of its own. The rows have
+// as many cells as they held: a short row stays short.
+QList<QStringList> split(QStringView text);
+QList<QByteArrayList> split(QByteArrayView text);
+
+} // namespace TabSeparated

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "widgets/Event.h"
+
+#include <QFrame>
+#include <QRect>
+
+class QLabel;
+class QLineEdit;
+
+// A find box that stands on the window, hidden until the program opens it:
+// a line for the sought text, buttons for the previous and the next match, a
+// place for what came of the last find, and a close button. It is modeless:
+// the rest of the window stays usable while it is open. Enter (or the next
+// button) finds the next match, Shift+Enter (or the previous button) the
+// previous one; Escape closes it.
+class TFindDialog : public QFrame
+{
+public:
+    TFindDialog(const QRect &bounds, QWidget *parent);
+
+    QString FindText() const;
+    // Shows the box with the keyboard in it, its text selected to be typed over.
+    void Execute();
+    void CloseDialog();
+    // Shows what came of a find in the box itself, where a screen reader hears it too.
+    void ShowResult(const QString &text);
+
+    // Down is true for the next match, false for the previous.
+    TEvent<bool> OnFind;
+    // The box was closed from itself (Escape or its close button).
+    TEvent<> OnClose;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QLineEdit *sought;
+    QLabel *result;
+};
