@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const QList<QByteArrayList> model = modelLines(input, maxFields);
     TextFile file(inputPath, { .bufferSize = piece });
-    file.reset();
+    file.openForReading();
     for (qsizetype line = 0; line < model.size(); ++line) {
         const QByteArrayList read = file.readLine(',', maxFields);
         if (read != model[line])

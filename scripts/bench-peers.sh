@@ -12,8 +12,8 @@ results=$build/peers
 mkdir -p "$results/data"
 
 echo "building ($build, Release)..." >&2
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_BENCHMARKS=ON >"$results/build.log" 2>&1 &&
-    cmake --build "$build" -j 2 --target kelmora_session kelmora_peerfiles >>"$results/build.log" 2>&1 ||
+cmake --preset bench >"$results/build.log" 2>&1 &&
+    cmake --build --preset bench --target kelmora_session kelmora_peerfiles >>"$results/build.log" 2>&1 ||
     { cat "$results/build.log" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen

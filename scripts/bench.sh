@@ -20,8 +20,8 @@ quietly() {
 }
 
 echo "building ($build, Release)..." >&2
-quietly build.log cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELMORA_BENCHMARKS=ON
-quietly build.log cmake --build "$build" -j 2 --target kelmora_bench kelmora_loadpeak kelmora_firstpaint baseline_firstpaint
+quietly build.log cmake --preset bench
+quietly build.log cmake --build --preset bench
 
 export QT_QPA_PLATFORM=offscreen
 

@@ -8,10 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build fuzz
 seconds=${1:-30}
-# Debug, so that Q_ASSERT is checked too; -O1 because the fuzzer gains from speed.
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-    -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=OFF -DKELMORA_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j 2 --target fuzz_lines fuzz_load
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 mkdir -p build-fuzz/corpus-lines build-fuzz/corpus
 build-fuzz/fuzz/fuzz_lines -max_total_time=$((seconds / 2)) -artifact_prefix=build-fuzz/ build-fuzz/corpus-lines
 # The fuzzer never destroys the application, and fontconfig then leaves memory

@@ -9,11 +9,10 @@ scripts/install-deps.sh build package
 # The compiler and linker flags a Debian package is built with, every hardening
 # feature included; their -O2 stands in for Release's -O3.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B build-pkg -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+cmake --preset package \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-    -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build build-pkg -j 2
+cmake --build --preset package
 
 rm -f build-pkg/kelmora_*.deb
 cpack --config build-pkg/CPackConfig.cmake -B build-pkg -G DEB

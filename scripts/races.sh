@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-20}
 scripts/install-deps.sh build
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
-cmake --build build-test -j 2 --target file_driver >/dev/null
+cmake --preset test >/dev/null
+cmake --build --preset test --target file_driver >/dev/null
 driver=$PWD/build-test/tests/io/file_driver
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

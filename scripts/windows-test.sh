@@ -44,12 +44,12 @@ openbox >/dev/null 2>&1 &
 openbox=$!
 trap 'kill $openbox $virtual_screen 2>/dev/null || true; wineserver --kill 2>/dev/null || true' EXIT
 
-cmake --build "$build" --parallel 2
-LANG=C.UTF-8 ctest --test-dir "$build" --output-on-failure
+cmake --build --preset windows
+LANG=C.UTF-8 ctest --preset windows
 
 # The Linux build, as scripts/run.sh makes it.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build build --target kelmora
+cmake --preset release >/dev/null
+cmake --build --preset release
 
 rm -rf "$smoke"
 mkdir -p "$smoke/linux" "$smoke/windows"

@@ -80,10 +80,8 @@ if [ "$(cat "$qt/origin" 2>/dev/null)" != "$origin" ]; then
   mv "$qt.partial" "$qt"
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DKELMORA_WERROR=ON >/dev/null
-cmake --build "$build" --parallel 2 --target kelmora
+KELMORA_WINDOWS_QT=$qt cmake --preset windows >/dev/null
+cmake --build --preset windows --target kelmora
 
 stage=$build/zip/kelmora-windows-x64
 rm -rf "$build/zip" && mkdir -p "$stage/licenses"

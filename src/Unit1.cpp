@@ -15,14 +15,30 @@
 
 TForm1 *Form1 = nullptr;
 
+// The data cells are every cell but the fixed row 0 and column 0, row by row.
+template <typename Visit>
+void TForm1::ForEachDataCell(Visit visit) const
+{
+    for (int ARow = 1; ARow < hyou->rowCount(); ++ARow) {
+        for (int ACol = 1; ACol <= LastCol(); ++ACol)
+            visit(ACol, ARow);
+    }
+}
+
+int TForm1::LastCol() const
+{
+    return hyou->colCount() - 1;
+}
+
 void TForm1::FormCreate()
 {
     static const char16_t *const headers[] = {u"商品名", u"落札価格", u"落札者ID", u"落札者メールアドレス",
                                               u"連絡", u"振込", u"発送"};
-    for (int col = 1; col <= 7; ++col)
+    for (int col = 1; col < hyou->colCount(); ++col)
         hyou->setCell(col, 0, CodePage932::fromUnicode(QStringView(headers[col - 1])));
-    for (int row = 1; row <= 99; ++row)
+    for (int row = 1; row < hyou->rowCount(); ++row)
         hyou->setCell(0, row, QByteArray::number(row));
+    SavedCells = TableCells();  // nothing is unsaved yet
 }
 
 // A file manager starts the program with the file to open; without one, what saves cut
@@ -63,7 +79,7 @@ void TForm1::DoCheckStorable(int ACol, const QByteArray &text)
             "落札価格にカンマ「,」は入力できません。\n「%1」のように、カンマを付けずに入力してください。\n"
             "（表ファイルは列をカンマで区切るため、カンマがあると読み込み時に列がずれます。）")
                                     .arg(CodePage932::toShown(QByteArray(text).replace(",", ""))));
-    if (ACol < 7 && text.contains(','))
+    if (ACol < LastCol() && text.contains(','))
         throw EConvertError(QStringLiteral(
             "カンマ「,」はこの列に入力できません。\nカンマは最後の列「発送」にだけ入力できます。\n"
             "（表ファイルは列をカンマで区切るため、カンマがあると読み込み時に列がずれます。）"));
@@ -159,16 +175,16 @@ bool TForm1::DoAskToSaveChanges()
 void TForm1::DoSave(const QString &FileName)
 {
     const QByteArrayList cells = TableCells();
+    const int cols = LastCol();
     RunFileWork([&](FileProgress &progress) {
         TextFile file(FileName, { .progress = &progress });
         file.rewrite();
-        for (int row = 1; row <= 99; ++row) {
-            for (int col = 1; col <= 7; ++col) {
-                if (col > 1)
-                    file.write(",");
-                file.write(cells[(row - 1) * 7 + col - 1]);
-            }
-            file.writeLineEnd();
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            if (i % cols > 0)
+                file.write(",");
+            file.write(cells[i]);
+            if (i % cols == cols - 1)
+                file.writeLineEnd();
         }
         file.close();
     });
@@ -185,15 +201,17 @@ void TForm1::DoLoad(const QString &FileName)
 TForm1::TRows TForm1::DoRead(const QString &FileName)
 {
     TRows rows;
+    const int cols = LastCol();
+    const int lastRow = hyou->rowCount() - 1;
     RunFileWork([&](FileProgress &progress) {
         TextFile file(FileName, { .progress = &progress });
-        file.reset();
-        for (int row = 1; row <= 99; ++row) {
-            QByteArrayList fields = file.readLine(',', 7);
+        file.openForReading();
+        for (int row = 1; row <= lastRow; ++row) {
+            QByteArrayList fields = file.readLine(',', cols);
             if (fields.size() == 1 && fields.first().isEmpty())
                 break;
             // A line with fewer commas leaves the columns before the last one empty.
-            while (fields.size() < 7)
+            while (fields.size() < cols)
                 fields.insert(fields.size() - 1, QByteArray());
             rows.append(std::move(fields));
         }
@@ -205,10 +223,9 @@ TForm1::TRows TForm1::DoRead(const QString &FileName)
 void TForm1::DoReplaceTable(TRows rows, const QString &FileName)
 {
     History.clear();
-    for (int row = 1; row <= 99; ++row) {
-        for (int col = 1; col <= 7; ++col)
-            hyou->setCell(col, row, row <= rows.size() ? std::move(rows[row - 1][col - 1]) : QByteArray());
-    }
+    ForEachDataCell([&](int ACol, int ARow) {
+        hyou->setCell(ACol, ARow, ARow <= rows.size() ? std::move(rows[ARow - 1][ACol - 1]) : QByteArray());
+    });
     DoKeepAsSaved(FileName);
 }
 
@@ -226,11 +243,8 @@ void TForm1::DoKeepAsSaved(const QString &FileName)
 QByteArrayList TForm1::TableCells() const
 {
     QByteArrayList cells;
-    cells.reserve(99 * 7);
-    for (int row = 1; row <= 99; ++row) {
-        for (int col = 1; col <= 7; ++col)
-            cells.append(hyou->cell(col, row));
-    }
+    cells.reserve(qsizetype(LastCol()) * (hyou->rowCount() - 1));
+    ForEachDataCell([&](int ACol, int ARow) { cells.append(hyou->cell(ACol, ARow)); });
     return cells;
 }
 
@@ -517,7 +531,7 @@ void TForm1::DoFind(bool Down)
     const LooseMatch sought(DFind->FindText());
     if (sought.isEmpty())
         return;
-    const int cols = hyou->colCount() - 1;
+    const int cols = LastCol();
     const int count = cols * (hyou->rowCount() - 1);
     const int from = (hyou->row() - 1) * cols + hyou->col() - 1;
     for (int step = 1; step <= count; ++step) {

@@ -76,6 +76,9 @@ private:
     void DoLoadRecoveryCopy(const RecoveryCopy &Copy);
     QByteArrayList TableCells() const;
     bool TableChanged() const;
+    template <typename Visit>
+    void ForEachDataCell(Visit visit) const;  // visit(ACol, ARow)
+    int LastCol() const;
     bool InEntryBox() const;
     void DoCopy();
     void DoChangeCells(const QRect &block, QByteArrayList texts);
@@ -87,7 +90,7 @@ private:
     // The data cells as they were last loaded or saved (empty at start), sharing
     // their bytes with the cells that have not changed since, or none when the
     // file holds something else; and the file they were loaded from or saved to.
-    QByteArrayList SavedCells = QByteArrayList(99 * 7);
+    QByteArrayList SavedCells;
     QString TableFile;
     // The changes of cells since the table was loaded, to undo and redo.
     CellHistory History;

@@ -1,6 +1,7 @@
 // The main window as a screen reader meets it: names, the entry box's text
 // read and changed through Qt's accessibility interfaces, and what a reader
 // hears as cells are stored and the current cell moves.
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "Unit1.h"
@@ -81,9 +82,7 @@ class TestAccessibility : public QObject
     void showAtC5()
     {
         form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showAndActivate(*form));
         TStringGrid *grid = form->hyou;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(4, 2)).center());
         QCOMPARE(QApplication::focusWidget(), grid);
@@ -122,9 +121,7 @@ private slots:
         SKIP_UNLESS_ACCESSIBILITY_ON();
         heard.clear();
         form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showAndActivate(*form));
         QTRY_COMPARE(lastHeard("Focus"), "Focus a1  / 1行目 商品名 空白");
     }
 

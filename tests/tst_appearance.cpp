@@ -1,4 +1,5 @@
 // What the main window looks like: its menus, its cells and entry box, its icon.
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "Unit1.h"
@@ -81,9 +82,7 @@ private slots:
     {
         QFETCH(bool, range);
         TForm1 form;
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(showAndActivate(form));
         TStringGrid *grid = form.hyou;
         const auto rect = [&](int row) { return grid->visualRect(grid->model()->index(row - 1, 1)); };
         const auto mark = [&](int row) { return markContrast(grid->viewport()->grab(rect(row)).toImage()); };

@@ -1,6 +1,7 @@
 // The save and load dialogs as a user meets them: names typed key by key, the
 // file-name completion list, Enter, and what each later opening offers.
 #include "FileContents.h"
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "Questions.h"
@@ -129,13 +130,6 @@ class TestDialogs : public QObject
 
     static void escape(QLineEdit *name) { QTest::keyClick(name, Qt::Key_Escape); }
 
-    static void showAndActivate(TForm1 &form)
-    {
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-    }
-
     static void addRows()
     {
         QTest::addColumn<bool>("save");
@@ -178,7 +172,7 @@ private slots:
         QFETCH(bool, waitForList);
         StrayModalCloser closer;
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         TMenuItem *item = save ? form.S1 : form.L1;
         const auto chosen = [&] { return QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(); };
         // Both names are existing files, and the table is changed before each load.
@@ -213,7 +207,7 @@ private slots:
         QFETCH(bool, waitForList);
         StrayModalCloser closer;
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         // The name is an existing file; the empty table has nothing to lose.
         Questions questions(QStringList {"はい"});
         run(save ? form.S1 : form.L1, typeAndEnter("t1.txt", waitForList));
@@ -228,7 +222,7 @@ private slots:
         QCOMPARE(shown, QWidgetList());
 
         // The next keys reach the window.
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         form.Edit->setFocus();
         form.Edit->setText({});
         QTest::keyClicks(QApplication::focusWidget(), "zz");
@@ -254,7 +248,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString own = folder + "/table.txt";
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         if (loaded) {
             QVERIFY(writeFile(own, {}));
             form.DoOpen(own);
@@ -297,7 +291,7 @@ private slots:
                        : remembered == "program" ? QCoreApplication::applicationDirPath()
                                                  : dir.filePath("gone"));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         Opening opening;
         run(save ? form.S1 : form.L1, escape, &opening);
         QCOMPARE(opening.folder, inFolder ? folder : documents());
@@ -312,7 +306,7 @@ private slots:
         QVERIFY(QDir(home.path()).rename("Documents", "Documents.away"));
         const auto restore = qScopeGuard([&] { QDir(home.path()).rename("Documents.away", "Documents"); });
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         Opening opening;
         run(form.S1, escape, &opening);
         QCOMPARE(opening.folder, QDir::homePath());
@@ -337,7 +331,7 @@ private slots:
         QVERIFY(writeFile(folder + "/table.txt", "a,b,c,d,e,f,g\r\n"));
         {
             TForm1 form;
-            showAndActivate(form);
+            QVERIFY(showAndActivate(form));
             Questions replace({"はい"});
             run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
                 name->setText(folder + "/table.txt");
@@ -345,7 +339,7 @@ private slots:
             });
         }
         TForm1 next;
-        showAndActivate(next);
+        QVERIFY(showAndActivate(next));
         for (TMenuItem *item : {next.S1, next.L1}) {
             Opening opening;
             run(item, escape, &opening);
@@ -365,7 +359,7 @@ private slots:
         QFETCH(bool, save);
         StrayModalCloser closer;
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QStringList filters;
         QString selected;
         run(save ? form.S1 : form.L1, [&](QLineEdit *name) {
@@ -405,7 +399,7 @@ private slots:
         if (!save)
             QVERIFY(writeFile(dir.filePath(chosen), "chosen,b,c,d,e,f,g\r\n"));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         Questions replace({"はい"});
         run(save ? form.S1 : form.L1, typeAndEnter(typed, false));
         QCOMPARE(QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(), chosen);
@@ -430,7 +424,7 @@ private slots:
         const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         rememberFolder(folder);
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QMap<QString, QString> sizes;
         QStringList places;
         run(form.L1, [&](QLineEdit *name) {
@@ -461,7 +455,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("loaded")));
         QVERIFY(writeFile(own, "loaded,b,c,d,e,f,g\r\n"));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         run(form.L1, [&](QLineEdit *name) {
             name->setText(own);
             QTest::keyClick(name, Qt::Key_Return);
@@ -470,7 +464,7 @@ private slots:
         form.hyou->setCell(1, 1, "changed");
 
         Questions questions({});
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QTimer::singleShot(0, this, [&] {
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()), 3000);
             QTest::keyClick(QApplication::activeModalWidget()->focusWidget(), Qt::Key_Return);
@@ -505,7 +499,7 @@ private slots:
         TForm1 form;
         // In the folder of the table, whichever folder an earlier dialog was left in.
         (save ? static_cast<TFileDialog *>(form.DSave) : form.DLoad)->setFileName(table);
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QStringList cut;
         const auto look = [&](QLineEdit *name) {
             auto *files = name->window()->findChild<QTreeView *>(QStringLiteral("treeView"));
@@ -543,7 +537,7 @@ private slots:
         StrayModalCloser closer;
         TForm1 *form = nullptr;
         Application->CreateForm(form);
-        showAndActivate(*form);
+        QVERIFY(showAndActivate(*form));
         bool seen = false;
         QWidget *boxParent = nullptr;
         QIcon boxIcon;

@@ -4,6 +4,7 @@
 #include "CellNames.h"
 #include "FileContents.h"
 #include "Questions.h"
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "text/CodePage.h"
@@ -57,9 +58,7 @@ class TestEdit : public QObject
     void showForm()
     {
         form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showAndActivate(*form));
         QCOMPARE(QApplication::focusWidget(), form->hyou);
     }
 

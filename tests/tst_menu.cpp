@@ -1,4 +1,5 @@
 #include "FileContents.h"
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "io/Exceptions.h"
@@ -152,7 +153,7 @@ QString failureOf(const std::function<void()> &operation)
 
 QString loadFailure(const QString &path)
 {
-    return failureOf([&] { TextFile(path).reset(); });
+    return failureOf([&] { TextFile(path).openForReading(); });
 }
 
 QString saveFailure(const QString &path)
@@ -175,13 +176,6 @@ void verifyErrorBox(const Box &seen, const QString &path, const QString &message
     QVERIFY2(seen.text.contains(QDir::toNativeSeparators(path)), qPrintable(seen.text));
     QVERIFY(!message.isEmpty());
     QCOMPARE(seen.text, message);
-}
-
-void showAndActivate(TForm1 &form)
-{
-    form.show();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
 } // namespace
@@ -209,7 +203,7 @@ private slots:
         form.hyou->setCell(1, 1, "\x8f\xa4\x95\x69");
         form.hyou->setCell(7, 99, "done");
 
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         QWidget *focus = how == "edit"     ? static_cast<QWidget *>(form.Edit)
                          : how == "button" ? static_cast<QWidget *>(form.button)
                                            : form.hyou;
@@ -359,7 +353,7 @@ private slots:
         QVERIFY(writeFile(loadPath, "loaded,b,c,d,e,f,g\r\n"));
         QVERIFY(writeFile(dir.filePath("other.txt"), "other\r\n"));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         const auto store = [&](const QByteArray &text) {
             form.Edit->setAnsiText(text);
             form.buttonClick();
@@ -500,7 +494,7 @@ private slots:
         QFETCH(QString, sentence);
         QTemporaryDir dir;
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         form.hyou->setCell(1, 1, "changed");
         QStringList lines;
         ModalAnswer<QMessageBox> box([&](QMessageBox *shown) {
@@ -555,7 +549,7 @@ private slots:
         const QString path = dir.filePath("table.txt");
         QVERIFY(writeFile(path, content));
         TForm1 form;
-        showAndActivate(form);
+        QVERIFY(showAndActivate(form));
         Questions boxes({});
         form.DoOpen(path);
         QCOMPARE(boxes.asked.size(), told ? 1 : 0);

@@ -1,12 +1,12 @@
 // The main window as a user meets it: mouse and keys on the sales table, the
 // entry box and its button, and what ends up in the cells.
 #include "CellNames.h"
+#include "ShowAndActivate.h"
 #include "TestMain.h"
 
 #include "text/CodePage.h"
 #include "Unit1.h"
 
-#include <QAbstractButton>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QInputMethodEvent>
@@ -105,8 +105,11 @@ private:
         if (where == u"button")
             return {form->button, form->button->rect().center()};
         if (where == u"corner") {
-            auto *corner = grid->findChild<QAbstractButton *>();
-            return {corner, corner->rect().center()};
+            // What the user clicks there, whatever Qt puts there.
+            const QPoint corner(grid->verticalHeader()->geometry().center().x(),
+                                grid->horizontalHeader()->geometry().center().y());
+            QWidget *clicked = grid->childAt(corner);
+            return {clicked, clicked->mapFrom(grid, corner)};
         }
         const qsizetype colon = where.indexOf(u':');
         const QString place = where.left(colon), at = where.sliced(colon + 1);
@@ -223,9 +226,7 @@ private slots:
         form->hyou->OnSelectCell.bind(this, &TestWindow::selectCell);
         events.clear();
         boxes.clear();
-        form->show();
-        form->activateWindow(); // X11 without a window manager activates nothing by itself
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QVERIFY(showAndActivate(*form));
     }
 
     void cleanup() { form.reset(); }
@@ -278,13 +279,16 @@ private slots:
         TStringGrid *grid = form->hyou;
         QCOMPARE(grid->horizontalHeader()->height(), 17);
         QCOMPARE(grid->verticalHeader()->width(), 17);
-        QList<int> widths, heights;
-        for (int col = 1; col <= 7; ++col)
+        // Qt's sections include the grid line, the designed widths do not.
+        QList<int> widths, designed, heights;
+        for (int col = 1; col < grid->colCount(); ++col) {
             widths << grid->horizontalHeader()->sectionSize(col - 1);
-        for (int row = 1; row <= 99; ++row)
+            designed << grid->colWidth(col) + 1;
+        }
+        for (int row = 1; row < grid->rowCount(); ++row)
             heights << grid->verticalHeader()->sectionSize(row - 1);
-        QCOMPARE(widths, QList<int>({207, 54, 60, 113, 36, 36, 35}));
-        QCOMPARE(heights, QList<int>(99, 17));
+        QCOMPARE(widths, designed);
+        QCOMPARE(heights, QList<int>(grid->rowCount() - 1, 17));
 
         // The fixed cells look the same wherever the current cell is: no bold label.
         const QImage top = grid->horizontalHeader()->grab().toImage();
@@ -348,6 +352,8 @@ private slots:
         QTest::newRow("click the number column") << "key Tab; click left:5" << none << "b3" << "b3" << "hyou"
                                                  << "typed";
         QTest::newRow("click the corner") << "key Tab; click corner" << none << "b3" << "b3" << "hyou" << "typed";
+        QTest::newRow("double-click the corner")
+            << "key Tab; double-click corner" << none << "b3" << "b3" << "hyou" << "typed";
         QTest::newRow("double-click the top row")
             << "key Tab; double-click top:d" << none << "b3" << "b3" << "hyou" << "typed";
         QTest::newRow("Ctrl+click the number column")

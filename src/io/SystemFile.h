@@ -80,6 +80,9 @@ public:
 
     enum class Kind { Regular, Pipe, Device };
 
+    // How long a wait for a pipe or a lock lasts before the progress window gets its turn.
+    static constexpr int WaitMs = 50;
+
     // Where a save goes, as examine() finds it.
     struct Target
     {
@@ -119,7 +122,7 @@ public:
     // The file's whole contents into a new file named copy, the user's alone, on disk; Exists when
     // taken. Written as copy + PartialCopySuffix, it takes the name copy only once whole and on disk.
     virtual FileError copyTo(const QString &copy) = 0;
-    virtual FileError empty() = 0;         // the next write goes to the start of an empty file
+    virtual FileError truncate() = 0;      // the next write goes to the start of an empty file
     virtual FileError restoreFrom(const QString &copy) = 0;  // the file holds what copy holds, on disk
 
     virtual void discard() noexcept = 0;   // closes; a new file not yet in place goes

@@ -46,12 +46,12 @@ TextFile::~TextFile()
     abandon();
 }
 
-void TextFile::reset()
+void TextFile::openForReading()
 {
     abandon();
     // Started before the file opens, so that a wait for another program's writing shows.
     progress->start(workingText(Mode::Reading), 0);
-    inputSize = openForReading();
+    inputSize = openInput();
     progress->setTotal(inputSize);
     mode = Mode::Reading;
     inputEnded = false;
@@ -205,7 +205,7 @@ void TextFile::writePieces(const char *data, qsizetype size)
     }
 }
 
-qint64 TextFile::openForReading()
+qint64 TextFile::openInput()
 {
     SystemFile::Kind kind;
     if (const FileError error = system->openForReading(kind))

@@ -50,7 +50,7 @@ public:
     TextFile(QString fileName, std::unique_ptr<SystemFile> system, TextFileOptions options = {});
     ~TextFile();                          // closes; an unfinished rewrite is discarded and leaves the target untouched
     void rewrite();                       // create or replace for writing (the replacement happens in close())
-    void reset();                         // open for reading
+    void openForReading();
     void write(QByteArrayView text);
     void writeLineEnd();                  // CR LF
     // The next line cut at its first maxFields - 1 separators; a line with fewer
@@ -109,7 +109,7 @@ private:
     void flush();
     void writePieces(const char *data, qsizetype size);
 
-    qint64 openForReading();              // gives the input's size, or -1 when it has none (a pipe, a device)
+    qint64 openInput();                   // gives the input's size, or -1 when it has none (a pipe, a device)
     Transfer readSome(char *data, qsizetype size);
     void openForWriting();
     bool writesInPlace(const SystemFile::Target &target);  // false once a new file waits to replace the target
@@ -128,7 +128,7 @@ private:
     FileProgress *const progress;
     Mode mode = Mode::Closed;
     qint64 done = 0;                      // bytes read or written, for progress
-    qint64 inputSize = -1;                // as openForReading() gave it
+    qint64 inputSize = -1;                // as openInput() gave it
 
     // Reading
     bool pipe = false;

@@ -120,7 +120,7 @@ void TextFile::startInPlace()
     // A Cancel pressed while the copy was made still stops the save here.
     progress->setCancellable(false);
     writing = Writing::InPlace;
-    if (const FileError error = system->empty()) {
+    if (const FileError error = system->truncate()) {
         removeRecoveryCopy(std::exchange(recovery, QString()));
         fail(Failure::EmptyInPlace, error);
     }

@@ -171,8 +171,9 @@ bool TFileDialog::Execute()
         dialog.setDirectory(startFolder());
     if (auto *files = dialog.findChild<QTreeView *>(QStringLiteral("treeView")))
         files->setItemDelegateForColumn(1, new FileSizes(files));
-    if (auto *model = dialog.findChild<QFileSystemModel *>())
-        QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { fitColumns(dialog); });
+    // The model is Qt's own child of the dialog: without it, the columns keep Qt's widths.
+    if (const auto *folder = dialog.findChild<QFileSystemModel *>())
+        QObject::connect(folder, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] { fitColumns(dialog); });
     if (dialog.exec() != QDialog::Accepted)
         return false;
     fileName = dialog.selectedFiles().value(0);

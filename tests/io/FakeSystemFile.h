@@ -141,9 +141,9 @@ public:
             return { FileProblem::IOError, 5 };
         return {};
     }
-    FileError empty() override
+    FileError truncate() override
     {
-        if (const FileError error = call(QStringLiteral("empty")))
+        if (const FileError error = call(QStringLiteral("truncate")))
             return error;
         state.contents.clear();
         return {};

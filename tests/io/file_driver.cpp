@@ -36,7 +36,7 @@ void save(const QString &path, char letter, qint64 bytes)
 QByteArray load(const QString &path)
 {
     TextFile file(path);
-    file.reset();
+    file.openForReading();
     QByteArray letters;
     for (int row = 0; row < Rows; ++row) {
         const QByteArrayList fields = file.readLine(',', Columns);

@@ -67,7 +67,7 @@ Outcome save(State &state, int stopAfterSteps = -1, const QString &fileName = Fi
 Outcome load(State &state)
 {
     return run(state, -1, FileName, [](TextFile &file, Outcome &outcome) {
-        file.reset();
+        file.openForReading();
         outcome.lines = file.readLine(',', 9);
     });
 }
@@ -106,7 +106,7 @@ const QString Saving = "label " + ShownFile + " を保存しています";
 
 const QString Replaced =
         "write " + Syncing + " sync copyAttributes nameUnnamed close cancel off replaceTarget syncFolder";
-const QString InPlace = "lockExclusive " + Copying + " copyTo " + Saving + " cancel off empty write " + Syncing
+const QString InPlace = "lockExclusive " + Copying + " copyTo " + Saving + " cancel off truncate write " + Syncing
         + " sync close";
 
 } // namespace
@@ -240,7 +240,7 @@ private slots:
                 << ShownFile + " を直接書き換える前に、元の内容の控えを作れませんでした: " + full
                    + "\n\n元の内容はそのままです。"
                 << QByteArray("old") << false;
-        QTest::newRow("in place: emptying") << inPlace << "empty" << FileProblem::IOError
+        QTest::newRow("in place: truncating") << inPlace << "truncate" << FileProblem::IOError
                                             << ShownFile + " を書き換えられません: 入出力エラーが起きました\n\n元の内容はそのままです。"
                                             << QByteArray("old") << false;
         QTest::newRow("in place: writing") << inPlace << "write" << FileProblem::NoSpace << unwritable + full + Restored

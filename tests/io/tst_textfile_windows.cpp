@@ -85,7 +85,7 @@ void save(const QString &path, const QByteArray &line, const TextFileOptions &op
 QByteArrayList load(const QString &path, const TextFileOptions &options = {})
 {
     TextFile file(path, options);
-    file.reset();
+    file.openForReading();
     QByteArrayList lines;
     for (QByteArrayList line = file.readLine(',', 1); !line.first().isEmpty(); line = file.readLine(',', 1))
         lines += line.first();
@@ -551,7 +551,7 @@ void TestTextFileWindows::waitsForAnotherProgramAtTheFile()
     } else {
         otherFile = std::make_unique<TextFile>(path);
         if (other == "loads") {
-            otherFile->reset();
+            otherFile->openForReading();
         } else {
             otherFile->rewrite();
             otherFile->write("other");
@@ -600,7 +600,7 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
     // A name already taken is left as it was.
     QCOMPARE(system->copyTo(table.secondName).problem, FileProblem::Exists);
     QCOMPARE(system->copyTo(copy).problem, FileProblem::None);
-    QCOMPARE(system->empty().problem, FileProblem::None);
+    QCOMPARE(system->truncate().problem, FileProblem::None);
     const Transfer put = system->write("half", 4);
     QCOMPARE(put.error.problem, FileProblem::None);
     QCOMPARE(put.count, 4);

@@ -77,7 +77,7 @@ void TestTextFormat::readsLines()
     QVERIFY(writeFile(path, bytes));
 
     TextFile file(path);
-    file.reset();
+    file.openForReading();
     QByteArrayList read;
     // The reads after the last line must keep giving the empty text.
     for (qsizetype i = 0; i < lines.size() + 3; ++i)
@@ -119,7 +119,7 @@ void TestTextFormat::readsFields()
     QVERIFY(writeFile(path, bytes));
 
     TextFile file(path);
-    file.reset();
+    file.openForReading();
     QCOMPARE(file.readLine(',', maxFields), fields);
     // The line end went with the fields: what follows is the end of the input.
     QCOMPARE(file.readLine(',', maxFields), QByteArrayList(1));

@@ -1,6 +1,7 @@
 // The entry box's model without a widget: a screen reader keeps its own copy
 // of the text from what the model announces, so every announcement must say
 // exactly what was removed where and what came in its place.
+#include "Steps.h"
 #include "TestMain.h"
 
 #include "widgets/lineedit/LineEditModel.h"
@@ -14,39 +15,31 @@ namespace {
 //   commitPreedit, clear, undo, redo, cut, paste
 void play(LineEditModel &model, const QStringList &steps)
 {
-    for (const QString &step : steps) {
-        const QStringList parts = step.split(u' ');
-        const QString &verb = parts[0];
-        const QString argument = step.section(u' ', 1);
-        if (verb == u"type") {
-            for (const char32_t codePoint : argument.toUcs4()) {
-                const auto [from, to] = model.selection();
-                model.replace(from, to, QString::fromUcs4(&codePoint, 1), true);
-            }
-        } else if (verb == u"select") {
-            model.setSelection(parts[1].toInt(), parts[2].toInt());
-        } else if (verb == u"replace") {
-            model.replace(parts[1].toInt(), parts[2].toInt(), step.section(u' ', 3));
-        } else if (verb == u"setText") {
-            model.setText(argument);
-        } else if (verb == u"preedit") {
-            model.setPreedit(argument, int(argument.size()), true, {});
-        } else if (verb == u"commitPreedit") {
-            model.commitPreedit();
-        } else if (verb == u"clear") {
-            model.clear();
-        } else if (verb == u"undo") {
-            model.undo();
-        } else if (verb == u"redo") {
-            model.redo();
-        } else if (verb == u"cut") {
-            model.cut();
-        } else if (verb == u"paste") {
-            model.paste();
-        } else {
-            QFAIL(qPrintable("unknown step: " + step));
-        }
-    }
+    StepActions actions = editingSteps(model);
+    actions.insert({
+        {QStringLiteral("type"),
+         [&model](const QString &text) {
+             for (const char32_t codePoint : text.toUcs4()) {
+                 const auto [from, to] = model.selection();
+                 model.replace(from, to, QString::fromUcs4(&codePoint, 1), true);
+             }
+         }},
+        {QStringLiteral("select"),
+         [&model](const QString &ends) {
+             model.setSelection(ends.section(u' ', 0, 0).toInt(), ends.section(u' ', 1, 1).toInt());
+         }},
+        {QStringLiteral("replace"),
+         [&model](const QString &change) {
+             model.replace(change.section(u' ', 0, 0).toInt(), change.section(u' ', 1, 1).toInt(),
+                           change.section(u' ', 2));
+         }},
+        {QStringLiteral("preedit"),
+         [&model](const QString &text) { model.setPreedit(text, int(text.size()), true, {}); }},
+        {QStringLiteral("commitPreedit"), [&model](const QString &) { model.commitPreedit(); }},
+        {QStringLiteral("cut"), [&model](const QString &) { model.cut(); }},
+        {QStringLiteral("paste"), [&model](const QString &) { model.paste(); }},
+    });
+    playSteps(steps, actions);
 }
 
 } // namespace

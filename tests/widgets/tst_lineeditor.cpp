@@ -1,5 +1,6 @@
 // The entry box's line editor as a user meets it: keys, clipboard, mouse,
 // input methods and focus, on short texts and on a million characters.
+#include "Steps.h"
 #include "TestMain.h"
 
 #include "widgets/lineedit/LineEditor.h"
@@ -53,6 +54,33 @@ void sendInputMethod(QWidget &editor, const QString &preedit, const QString &com
     QApplication::sendEvent(&editor, &event);
 }
 
+// Right-clicks the editor and picks the context menu's entry (its text without &).
+template <class Editor>
+void pickFromContextMenu(Editor &editor, const QString &entry)
+{
+    // A right-click goes to the window in front, which has the focus.
+    editor.activateWindow();
+    editor.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QTimer::singleShot(0, &editor, [entry] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        // Closed whatever happens: an open menu would keep the entry box's exec() waiting.
+        const auto closeMenu = qScopeGuard([menu] { menu->close(); });
+        for (QAction *action : menu->actions()) {
+            if (action->text().remove(u'&').section(u'\t', 0, 0) == entry) {
+                QVERIFY2(action->isEnabled(), qPrintable(entry + " is disabled"));
+                action->trigger();
+            }
+        }
+    });
+    const QPoint centre = editor.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, centre, editor.mapToGlobal(centre));
+    QApplication::sendEvent(&editor, &event);
+    // QLineEdit's menu does not block: the answer comes once events run.
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+}
+
 // Plays steps on the editor:
 //   type TEXT          one key press a code point
 //   setText TEXT, insert TEXT, cursor N, clear, selectAll, undo, redo
@@ -62,66 +90,34 @@ void sendInputMethod(QWidget &editor, const QString &preedit, const QString &com
 template <class Editor>
 void play(Editor &editor, const QStringList &steps)
 {
-    for (const QString &step : steps) {
-        const qsizetype space = step.indexOf(u' ');
-        const QString verb = step.left(space);
-        const QString argument = space < 0 ? QString() : step.sliced(space + 1);
-        if (verb == u"type") {
-            for (qsizetype i = 0; i < argument.size(); ++i) {
-                const qsizetype units = argument.at(i).isHighSurrogate() ? 2 : 1;
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, argument.mid(i, units));
-                QApplication::sendEvent(&editor, &press);
-                i += units - 1;
-            }
-        } else if (verb == u"setText") {
-            editor.setText(argument);
-        } else if (verb == u"insert") {
-            editor.insert(argument);
-        } else if (verb == u"cursor") {
-            editor.setCursorPosition(argument.toInt());
-        } else if (verb == u"clear") {
-            editor.clear();
-        } else if (verb == u"selectAll") {
-            editor.selectAll();
-        } else if (verb == u"undo") {
-            editor.undo();
-        } else if (verb == u"redo") {
-            editor.redo();
-        } else if (verb == u"commit") {
-            sendInputMethod(editor, {}, argument);
-        } else if (verb == u"preedit") {
-            sendInputMethod(editor, argument, {});
-        } else if (verb == u"replace") {
-            const QStringList parts = argument.split(u' ');
-            sendInputMethod(editor, {}, parts[2], parts[0].toInt(), parts[1].toInt());
-        } else if (verb == u"menu") {
-            // A right-click goes to the window in front, which has the focus.
-            editor.activateWindow();
-            editor.setFocus();
-            QVERIFY(QTest::qWaitForWindowActive(&editor));
-            QTimer::singleShot(0, &editor, [argument] {
-                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-                QVERIFY(menu);
-                // Closed whatever happens: an open menu would keep the entry box's exec() waiting.
-                const auto closeMenu = qScopeGuard([menu] { menu->close(); });
-                for (QAction *action : menu->actions()) {
-                    if (action->text().remove(u'&').section(u'\t', 0, 0) == argument) {
-                        QVERIFY2(action->isEnabled(), qPrintable(argument + " is disabled"));
-                        action->trigger();
-                    }
-                }
-            });
-            const QPoint centre = editor.rect().center();
-            QContextMenuEvent event(QContextMenuEvent::Mouse, centre, editor.mapToGlobal(centre));
-            QApplication::sendEvent(&editor, &event);
-            // QLineEdit's menu does not block: the answer comes once events run.
-            QTRY_VERIFY(!QApplication::activePopupWidget());
-        } else {
-            const QKeySequence sequence = QKeySequence::fromString(step);
-            QVERIFY2(sequence.count() == 1, qPrintable("unknown step: " + step));
-            QTest::keyClick(&editor, sequence[0].key(), sequence[0].keyboardModifiers());
-        }
-    }
+    StepActions actions = editingSteps(editor);
+    actions.insert({
+        {QStringLiteral("type"),
+         [&editor](const QString &text) {
+             for (qsizetype i = 0; i < text.size(); ++i) {
+                 const qsizetype units = text.at(i).isHighSurrogate() ? 2 : 1;
+                 QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text.mid(i, units));
+                 QApplication::sendEvent(&editor, &press);
+                 i += units - 1;
+             }
+         }},
+        {QStringLiteral("insert"), [&editor](const QString &text) { editor.insert(text); }},
+        {QStringLiteral("cursor"), [&editor](const QString &at) { editor.setCursorPosition(at.toInt()); }},
+        {QStringLiteral("selectAll"), [&editor](const QString &) { editor.selectAll(); }},
+        {QStringLiteral("commit"), [&editor](const QString &text) { sendInputMethod(editor, {}, text); }},
+        {QStringLiteral("preedit"), [&editor](const QString &text) { sendInputMethod(editor, text, {}); }},
+        {QStringLiteral("replace"),
+         [&editor](const QString &change) {
+             const QStringList parts = change.split(u' ');
+             sendInputMethod(editor, {}, parts[2], parts[0].toInt(), parts[1].toInt());
+         }},
+        {QStringLiteral("menu"), [&editor](const QString &entry) { pickFromContextMenu(editor, entry); }},
+    });
+    playSteps(steps, actions, [&editor](const QString &step) {
+        const QKeySequence sequence = QKeySequence::fromString(step);
+        QVERIFY2(sequence.count() == 1, qPrintable("unknown step: " + step));
+        QTest::keyClick(&editor, sequence[0].key(), sequence[0].keyboardModifiers());
+    });
 }
 
 // Plays mouse steps on the editor showing text and gives what it ends with. A step's

@@ -1,7 +1,7 @@
 // The recovery folder on Linux: under the user's data folder as the XDG base directories place it.
 
 #include "io/RecoveryFolder.h"
-#include "io/linux/SystemFilePosix.h"
+#include "io/linux/SystemFileLinux.h"
 
 #include <QFile>
 
@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Linux;
 
 namespace {
 
@@ -70,10 +72,11 @@ FileError writeNewFile(const QString &name, const QString &text)
         return posixError();
     int error = 0;
     for (qsizetype at = 0; at < bytes.size() && !error;) {
-        const ssize_t written = ::write(file.fd, bytes.constData() + at, size_t(bytes.size() - at));
+        const ssize_t written =
+                uninterrupted([&] { return ::write(file.fd, bytes.constData() + at, size_t(bytes.size() - at)); });
         if (written > 0)
             at += written;
-        else if (written == 0 || errno != EINTR)
+        else
             error = written == 0 ? ENOSPC : errno;
     }
     if (!error && ::fsync(file.fd) != 0)

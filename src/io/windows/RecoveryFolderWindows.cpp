@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+using namespace Windows;
+
 FileError userDataFolder(QString &folder)
 {
     folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

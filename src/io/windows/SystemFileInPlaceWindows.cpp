@@ -4,15 +4,11 @@
 // leaves the user.
 
 #include "io/windows/SystemFileWindows.h"
+#include "io/SystemFileCopy.h"
 
-#include <memory>
+namespace Windows {
 
 namespace {
-
-// How long a wait for a lock lasts before the progress window gets its turn.
-constexpr DWORD WaitMs = 50;
-
-constexpr DWORD CopyPiece = 1024 * 1024;
 
 FileError rewind(HANDLE file)
 {
@@ -20,24 +16,21 @@ FileError rewind(HANDLE file)
 }
 
 // Copies all that from gives, from where it stands, into to.
-FileError copyAll(HANDLE from, HANDLE to)
+FileError copyFile(HANDLE from, HANDLE to)
 {
-    const auto piece = std::make_unique_for_overwrite<char[]>(CopyPiece);
-    for (;;) {
-        DWORD count = 0;
-        if (!ReadFile(from, piece.get(), CopyPiece, &count, nullptr))
-            return windowsError();
-        if (count == 0)
-            return {};
-        for (DWORD at = 0; at < count;) {
-            DWORD written = 0;
-            if (!WriteFile(to, piece.get() + at, count - at, &written, nullptr))
-                return windowsError();
-            if (written == 0)
-                return windowsError(ERROR_DISK_FULL);
-            at += written;
-        }
-    }
+    const auto read = [from](char *data, qsizetype size, qsizetype &count) {
+        DWORD got = 0;
+        const bool ok = ReadFile(from, data, DWORD(size), &got, nullptr);
+        count = got;
+        return ok ? FileError() : windowsError();
+    };
+    const auto write = [to](const char *data, qsizetype size, qsizetype &count) {
+        DWORD written = 0;
+        const bool ok = WriteFile(to, data, DWORD(size), &written, nullptr);
+        count = written;
+        return ok ? FileError() : windowsError();
+    };
+    return copyAll(read, write, windowsError(ERROR_DISK_FULL));
 }
 
 } // namespace
@@ -76,7 +69,7 @@ FileError WindowsFile::copyTo(const QString &copy)
         return windowsError();
     FileError error = rewind(file.handle);
     if (!error)
-        error = copyAll(file.handle, to.handle);
+        error = copyFile(file.handle, to.handle);
     // On disk before the file it copies is emptied.
     if (!error && !FlushFileBuffers(to.handle))
         error = windowsError();
@@ -92,7 +85,7 @@ FileError WindowsFile::copyTo(const QString &copy)
     return error;
 }
 
-FileError WindowsFile::empty()
+FileError WindowsFile::truncate()
 {
     if (const FileError error = rewind(file.handle))
         return error;
@@ -105,9 +98,11 @@ FileError WindowsFile::restoreFrom(const QString &copy)
                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!from.isOpen())
         return windowsError();
-    if (const FileError error = empty())
+    if (const FileError error = truncate())
         return error;
-    if (const FileError error = copyAll(from.handle, file.handle))
+    if (const FileError error = copyFile(from.handle, file.handle))
         return error;
     return sync();
 }
+
+} // namespace Windows

@@ -17,6 +17,8 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+namespace Windows {
+
 namespace {
 
 // ReadFile and WriteFile take a DWORD count.
@@ -451,7 +453,9 @@ int WindowsFile::codeOf(FileProblem problem)
     return ERROR_SUCCESS;
 }
 
+} // namespace Windows
+
 std::unique_ptr<SystemFile> SystemFile::forName(const QString &fileName)
 {
-    return std::make_unique<WindowsFile>(fileName);
+    return std::make_unique<Windows::WindowsFile>(fileName);
 }

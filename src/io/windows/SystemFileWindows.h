@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+namespace Windows {
+
 class Handle
 {
 public:
@@ -77,7 +79,7 @@ public:
     FileError tryLock(bool exclusive) override;
     void pause() override;
     FileError copyTo(const QString &copy) override;
-    FileError empty() override;
+    FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
 
     void discard() noexcept override;
@@ -97,3 +99,5 @@ private:
     std::wstring freshPath;     // until the new file is in place or gone
     DWORD volumeFlags = 0;      // of the new file's volume
 };
+
+} // namespace Windows

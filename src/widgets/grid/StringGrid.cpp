@@ -4,7 +4,6 @@
 #include "widgets/KeyChar.h"
 #include "widgets/grid/StringGridModel.h"
 
-#include <QAbstractButton>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -92,24 +91,23 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
     setModel(cells);
     setItemDelegate(new FittedTextDelegate(this));
 
+    colWidths = props.colWidths;
+    colWidths.resize(std::size_t(props.colCount), props.defaultColWidth);
     // Qt's sections include the grid line; the designed widths do not.
-    const auto colWidth = [&](int col) {
-        return (std::size_t(col) < props.colWidths.size() ? props.colWidths[col] : props.defaultColWidth) + 1;
-    };
     horizontalHeader()->setFixedHeight(props.defaultRowHeight + 1);
-    verticalHeader()->setFixedWidth(colWidth(0));
+    verticalHeader()->setFixedWidth(colWidth(0) + 1);
     verticalHeader()->setDefaultSectionSize(props.defaultRowHeight + 1);
     for (int col = 1; col < props.colCount; ++col)
-        horizontalHeader()->resizeSection(col - 1, colWidth(col));
+        horizontalHeader()->resizeSection(col - 1, colWidth(col) + 1);
 
     setEditTriggers(NoEditTriggers);
     setTabKeyNavigation(false);
     setSelectionMode(ContiguousSelection);
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
+    // The corner cell is fixed too: disabled, a click there only focuses the grid, its
+    // nearest parent that takes the focus.
     setCornerButtonEnabled(false);
-    corner = findChild<QAbstractButton *>();
-    corner->installEventFilter(this);
     setGeometry(props.bounds);
 
     // Set before the grid is first shown or focused, so that start-up moves nothing.
@@ -161,6 +159,11 @@ void TStringGrid::setCellsIn(const QRect &block, const QByteArrayList &texts)
         for (int col = block.left(); col <= block.right(); ++col)
             setCell(col, row, *text++);
     }
+}
+
+int TStringGrid::colWidth(int ACol) const
+{
+    return colWidths[std::size_t(ACol)];
 }
 
 int TStringGrid::col() const
@@ -402,15 +405,4 @@ void TStringGrid::tellScreenReader(QAccessible::Event type, const QModelIndex &i
     QAccessibleEvent event(this, type);
     event.setChild(grid->indexOfChild(grid->tableInterface()->cellAt(item.row(), item.column())));
     QAccessible::updateAccessibility(&event);
-}
-
-bool TStringGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    // The corner cell is fixed too: a click there only focuses the grid.
-    if (watched == corner
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
-        setFocus(Qt::MouseFocusReason);
-        return true;
-    }
-    return QTableView::eventFilter(watched, event);
 }

@@ -47,6 +47,8 @@ public:
     QByteArrayList cellsIn(const QRect &block) const;
     void setCellsIn(const QRect &block, const QByteArrayList &texts);
 
+    int colWidth(int ACol) const;  // as designed, without the grid line
+
     // The current cell.
     int col() const;
     int row() const;
@@ -74,7 +76,6 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QModelIndex current() const;
@@ -86,9 +87,9 @@ private:
     void announce(const QModelIndex &item);
 
     StringGridModel *cells;
-    QObject *corner;
     // The current cell while the grid does not have the focus.
     QModelIndex away;
     QAccessible::Id notice = 0;
+    std::vector<int> colWidths;
     bool dragging = false;
 };

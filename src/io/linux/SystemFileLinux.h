@@ -1,6 +1,6 @@
 #pragma once
 
-// What the sources of the POSIX side of a TextFile share.
+// What the sources of the Linux side of a TextFile share.
 
 #include "io/linux/FileNameBytes.h"
 #include "io/SystemFile.h"
@@ -8,12 +8,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+namespace Linux {
 
 class FileDescriptor
 {
@@ -33,13 +36,13 @@ public:
     int fd;
 };
 
-// The POSIX side of a TextFile (Linux: it relies on /proc/self/fd).
-class PosixFile final : public SystemFile
+// The Linux side of a TextFile: O_TMPFILE, O_PATH, open-file-description locks and /proc/self/fd.
+class LinuxFile final : public SystemFile
 {
 public:
-    explicit PosixFile(const QString &fileName) : path(fileNameToBytes(fileName)) { }
-    ~PosixFile() override { discard(); }
-    Q_DISABLE_COPY_MOVE(PosixFile)
+    explicit LinuxFile(const QString &fileName) : path(fileNameToBytes(fileName)) { }
+    ~LinuxFile() override { discard(); }
+    Q_DISABLE_COPY_MOVE(LinuxFile)
 
     FileError openForReading(Kind &kind) override;
     FileError size(qint64 &bytes) override;
@@ -64,7 +67,7 @@ public:
     FileError tryLock(bool exclusive) override;
     void pause() override;
     FileError copyTo(const QString &copy) override;
-    FileError empty() override;
+    FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
 
     void discard() noexcept override;
@@ -91,6 +94,17 @@ private:
 // Gives a FileError for an errno value; errno itself without one.
 FileError posixError(int code = errno);
 
+// Calls call again for as long as a signal interrupts it (EINTR), which says nothing of the file.
+template <typename Call>
+auto uninterrupted(Call call)
+{
+    for (;;) {
+        const auto result = call();
+        if (result >= 0 || errno != EINTR)
+            return result;
+    }
+}
+
 // The name through which the kernel reaches the file behind a descriptor, links resolved.
 inline QByteArray descriptorPath(int fd)
 {
@@ -116,5 +130,4 @@ int resolve(const QByteArray &path, Resolved &target);
 // systems cannot sync a folder (EINVAL): what is in them is as safe as they make it.
 int syncFolderOf(const QByteArray &name);
 
-// How long a wait for a pipe or a lock lasts before the progress window gets its turn.
-constexpr int WaitMs = 50;
+} // namespace Linux

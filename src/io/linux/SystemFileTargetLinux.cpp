@@ -1,6 +1,6 @@
-// Where a save to a name goes on POSIX systems: the kernel's answer, links and their rules included.
+// Where a save to a name goes on Linux: the kernel's answer, links and their rules included.
 
-#include "io/linux/SystemFilePosix.h"
+#include "io/linux/SystemFileLinux.h"
 
 #include <QFile>
 
@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace Linux {
 
 namespace {
 
@@ -86,3 +88,4 @@ int resolve(const QByteArray &path, Resolved &target)
     }
 }
 
+} // namespace Linux

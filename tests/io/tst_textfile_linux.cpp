@@ -290,7 +290,7 @@ QByteArrayList tableCells(const TForm1 &form)
 
 } // namespace
 
-class TestTextFile : public QObject
+class TestTextFileLinux : public QObject
 {
     Q_OBJECT
 
@@ -343,7 +343,7 @@ private:
     QTemporaryDir dataHome;
 };
 
-void TestTextFile::initTestCase()
+void TestTextFileLinux::initTestCase()
 {
     // Messages must not depend on the locale: the window is Japanese in every one.
     std::setlocale(LC_ALL, "C");
@@ -354,7 +354,7 @@ void TestTextFile::initTestCase()
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
 }
 
-void TestTextFile::unfinishedRewriteLeavesTargetAlone_data()
+void TestTextFileLinux::unfinishedRewriteLeavesTargetAlone_data()
 {
     QTest::addColumn<bool>("exists");
 
@@ -362,7 +362,7 @@ void TestTextFile::unfinishedRewriteLeavesTargetAlone_data()
     QTest::newRow("new file") << false;
 }
 
-void TestTextFile::unfinishedRewriteLeavesTargetAlone()
+void TestTextFileLinux::unfinishedRewriteLeavesTargetAlone()
 {
     QFETCH(bool, exists);
     QTemporaryDir dir;
@@ -382,7 +382,7 @@ void TestTextFile::unfinishedRewriteLeavesTargetAlone()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-void TestTextFile::setsPermissionBits_data()
+void TestTextFileLinux::setsPermissionBits_data()
 {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<int>("mask");
@@ -395,7 +395,7 @@ void TestTextFile::setsPermissionBits_data()
     QTest::newRow("new file gets 0666 less the umask, without unnamed files") << false << 027 << 0640 << false;
 }
 
-void TestTextFile::setsPermissionBits()
+void TestTextFileLinux::setsPermissionBits()
 {
     QFETCH(bool, exists);
     QFETCH(int, mask);
@@ -437,7 +437,7 @@ void TestTextFile::setsPermissionBits()
     QCOMPARE(snapshot(dir.path()), QByteArrayList { "table.txt: new\r\n" });
 }
 
-void TestTextFile::writesThroughSymlinks_data()
+void TestTextFileLinux::writesThroughSymlinks_data()
 {
     // Link texts starting with '/' are taken below the test's folder.
     QTest::addColumn<QStringList>("links");
@@ -453,7 +453,7 @@ void TestTextFile::writesThroughSymlinks_data()
                                                   << false;
 }
 
-void TestTextFile::writesThroughSymlinks()
+void TestTextFileLinux::writesThroughSymlinks()
 {
     QFETCH(QStringList, links);
     QFETCH(QStringList, linkTexts);
@@ -477,7 +477,7 @@ void TestTextFile::writesThroughSymlinks()
     QCOMPARE(snapshot(dir.path()), expected);
 }
 
-void TestTextFile::reportsFailures_data()
+void TestTextFileLinux::reportsFailures_data()
 {
     // The reason is the window's language, Japanese, in the C locale this runs in, too.
     QTest::addColumn<QString>("name");
@@ -485,7 +485,7 @@ void TestTextFile::reportsFailures_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("name that does not exist") << "missing.txt" << "reset" << ENOENT << "見つかりません";
+    QTest::newRow("name that does not exist") << "missing.txt" << "read" << ENOENT << "見つかりません";
     QTest::newRow("folder that does not exist")
             << "missing/table.txt" << "rewrite" << ENOENT << "見つかりません";
     QTest::newRow("path through a regular file")
@@ -495,12 +495,12 @@ void TestTextFile::reportsFailures_data()
     QTest::newRow("link that points to itself") << "loop" << "rewrite" << ELOOP << "シンボリックリンク";
     QTest::newRow("reading a folder") << "folder" << "read" << EISDIR << "はフォルダーです。\n読み込むには";
     QTest::newRow("reading from a folder that does not exist")
-            << "missing/table.txt" << "reset" << ENOENT << "見つかりません";
+            << "missing/table.txt" << "read" << ENOENT << "見つかりません";
     QTest::newRow("reading through a regular file")
-            << "table.txt/table.txt" << "reset" << ENOTDIR << "フォルダーではありません";
+            << "table.txt/table.txt" << "read" << ENOTDIR << "フォルダーではありません";
 }
 
-void TestTextFile::reportsFailures()
+void TestTextFileLinux::reportsFailures()
 {
     QFETCH(QString, name);
     QFETCH(QString, operation);
@@ -520,7 +520,7 @@ void TestTextFile::reportsFailures()
         if (operation == "rewrite") {
             file.rewrite();
         } else {
-            file.reset();
+            file.openForReading();
             file.readLine(',', 1);
         }
     });
@@ -531,7 +531,7 @@ void TestTextFile::reportsFailures()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-void TestTextFile::failedReplacementLeavesNoTemporaryFile()
+void TestTextFileLinux::failedReplacementLeavesNoTemporaryFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
@@ -550,7 +550,7 @@ void TestTextFile::failedReplacementLeavesNoTemporaryFile()
     QCOMPARE(snapshot(dir.path()), QByteArrayList { "table.txt/" });
 }
 
-void TestTextFile::writesDevicesDirectly_data()
+void TestTextFileLinux::writesDevicesDirectly_data()
 {
     QTest::addColumn<QByteArray>("text");
 
@@ -558,7 +558,7 @@ void TestTextFile::writesDevicesDirectly_data()
     QTest::newRow("write bigger than the buffer fails at once") << longText(Piece * 2);
 }
 
-void TestTextFile::writesDevicesDirectly()
+void TestTextFileLinux::writesDevicesDirectly()
 {
     QFETCH(QByteArray, text);
     const QString path = QStringLiteral("/dev/full");
@@ -579,7 +579,7 @@ void TestTextFile::writesDevicesDirectly()
     QCOMPARE(QDir("/dev").entryList(all), devicesBefore);
 }
 
-void TestTextFile::fullFileSystemKeepsPreviousFile_data()
+void TestTextFileLinux::fullFileSystemKeepsPreviousFile_data()
 {
     QTest::addColumn<QByteArrayList>("lines");
 
@@ -587,7 +587,7 @@ void TestTextFile::fullFileSystemKeepsPreviousFile_data()
     QTest::newRow("one line bigger than the buffer") << QByteArrayList { longText(Piece + 1) };
 }
 
-void TestTextFile::fullFileSystemKeepsPreviousFile()
+void TestTextFileLinux::fullFileSystemKeepsPreviousFile()
 {
     QFETCH(QByteArrayList, lines);
     QTemporaryDir mountPoint;
@@ -606,7 +606,7 @@ void TestTextFile::fullFileSystemKeepsPreviousFile()
     QCOMPARE(snapshot(fileSystem.path), QByteArrayList { "table.txt: " + previous });
 }
 
-void TestTextFile::refusesWithoutPermission_data()
+void TestTextFileLinux::refusesWithoutPermission_data()
 {
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<int>("fileMode");
@@ -615,7 +615,7 @@ void TestTextFile::refusesWithoutPermission_data()
     QTest::newRow("read-only file in a read-only folder") << 0555 << 0444;
 }
 
-void TestTextFile::refusesWithoutPermission()
+void TestTextFileLinux::refusesWithoutPermission()
 {
     QFETCH(int, folderMode);
     QFETCH(int, fileMode);
@@ -639,7 +639,7 @@ void TestTextFile::refusesWithoutPermission()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-void TestTextFile::savesOverTargets_data()
+void TestTextFileLinux::savesOverTargets_data()
 {
     // "file", "new file", "fifo", "fifo whose reader quits", "planted link" or "planted link to nothing"
     QTest::addColumn<QString>("target");
@@ -684,7 +684,7 @@ void TestTextFile::savesOverTargets_data()
             << false;
 }
 
-void TestTextFile::savesOverTargets()
+void TestTextFileLinux::savesOverTargets()
 {
     QFETCH(QString, target);
     QFETCH(int, fileMode);
@@ -802,7 +802,7 @@ void TestTextFile::savesOverTargets()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), names);
 }
 
-void TestTextFile::unfinishedSaveIsNeitherVisibleNorLeftBehind()
+void TestTextFileLinux::unfinishedSaveIsNeitherVisibleNorLeftBehind()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
@@ -837,7 +837,7 @@ void TestTextFile::unfinishedSaveIsNeitherVisibleNorLeftBehind()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-void TestTextFile::cancelledSaveKeepsThePreviousFile()
+void TestTextFileLinux::cancelledSaveKeepsThePreviousFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
@@ -862,7 +862,7 @@ void TestTextFile::cancelledSaveKeepsThePreviousFile()
     QCOMPARE(snapshot(dir.path()), before);
 }
 
-void TestTextFile::saveToAStalledPipeCanBeCancelled()
+void TestTextFileLinux::saveToAStalledPipeCanBeCancelled()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("fifo");
@@ -890,7 +890,7 @@ void TestTextFile::saveToAStalledPipeCanBeCancelled()
 
 // Stopping part-way would leave the file cut off: once it is emptied, only the end of the save
 // gives it whole contents again.
-void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
+void TestTextFileLinux::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
 {
     const LinkedTable table("old\r\n");
     QVERIFY(table.made);
@@ -918,7 +918,7 @@ void TestTextFile::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
     QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
-void TestTextFile::cancelShowsNoErrorBox()
+void TestTextFileLinux::cancelShowsNoErrorBox()
 {
     int boxes = 0;
     QTimer closer;
@@ -935,7 +935,7 @@ void TestTextFile::cancelShowsNoErrorBox()
     QCOMPARE(boxes, 0);
 }
 
-void TestTextFile::unconfirmedSaveSaysItSaved()
+void TestTextFileLinux::unconfirmedSaveSaysItSaved()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
@@ -971,7 +971,7 @@ void TestTextFile::unconfirmedSaveSaysItSaved()
     QCOMPARE(readFile(path), QByteArray("new\r\n"));
 }
 
-void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
+void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
 {
     QTest::addColumn<QString>("stop");  // "file size limit" or "no truncation"
     QTest::addColumn<QByteArray>("old");
@@ -986,7 +986,7 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
             << "no truncation" << QByteArray("old\r\n") << EIO << "元の内容はそのままです";
 }
 
-void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
+void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
 {
     QFETCH(QString, stop);
     QFETCH(QByteArray, old);
@@ -1017,7 +1017,7 @@ void TestTextFile::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
     QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
-void TestTextFile::messageNamesTheFileAsItIs_data()
+void TestTextFileLinux::messageNamesTheFileAsItIs_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("%1 in the name") << "sales%1.txt";
@@ -1025,7 +1025,7 @@ void TestTextFile::messageNamesTheFileAsItIs_data()
     QTest::newRow("%3 in the name, the folder's place in the message") << "sales%3.txt";
 }
 
-void TestTextFile::messageNamesTheFileAsItIs()
+void TestTextFileLinux::messageNamesTheFileAsItIs()
 {
     QFETCH(QString, name);
     if (::getuid() != 0)
@@ -1043,7 +1043,7 @@ void TestTextFile::messageNamesTheFileAsItIs()
     QCOMPARE(outcomeInChild([&] { save(path, { "new" }); }, true, '"' + folder + '"'), EACCES);
 }
 
-void TestTextFile::fileLargerThanMemoryIsRefusedUnread()
+void TestTextFileLinux::fileLargerThanMemoryIsRefusedUnread()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("table.txt");
@@ -1059,7 +1059,7 @@ void TestTextFile::fileLargerThanMemoryIsRefusedUnread()
                 if (!failSystemCall(__NR_read, EIO))
                     ::_exit(CannotFilter);
                 TextFile table(path);
-                table.reset();
+                table.openForReading();
                 table.readLine(',', 7);
             },
             false, QStringLiteral("大きすぎて"));
@@ -1069,7 +1069,7 @@ void TestTextFile::fileLargerThanMemoryIsRefusedUnread()
     QCOMPARE(outcome, ENOMEM);
 }
 
-void TestTextFile::failedLoadLeavesTheTable_data()
+void TestTextFileLinux::failedLoadLeavesTheTable_data()
 {
     QTest::addColumn<QString>("source");    // "missing", "fifo", "stalled fifo" or "endless"
     QTest::addColumn<int>("outcome");
@@ -1080,7 +1080,7 @@ void TestTextFile::failedLoadLeavesTheTable_data()
     QTest::newRow("endless input that memory cannot hold is too large") << "endless" << ENOMEM;
 }
 
-void TestTextFile::failedLoadLeavesTheTable()
+void TestTextFileLinux::failedLoadLeavesTheTable()
 {
     QFETCH(QString, source);
     QFETCH(int, outcome);
@@ -1113,7 +1113,7 @@ void TestTextFile::failedLoadLeavesTheTable()
                              + 256 * 1024 * 1024;
                      ::setrlimit(RLIMIT_AS, &limit);
                      TextFile file(path);
-                     file.reset();
+                     file.openForReading();
                      file.readLine(',', 7);
                  }, false),
                  outcome);
@@ -1146,7 +1146,7 @@ void TestTextFile::failedLoadLeavesTheTable()
     QCOMPARE(tableCells(form), before);
 }
 
-void TestTextFile::killedSaveInPlaceLeavesACopy_data()
+void TestTextFileLinux::killedSaveInPlaceLeavesACopy_data()
 {
     QTest::addColumn<QByteArray>("name");  // the system's bytes
     QTest::newRow("short name") << QByteArray("table.txt");
@@ -1156,7 +1156,7 @@ void TestTextFile::killedSaveInPlaceLeavesACopy_data()
             << QByteArray("\x94\x84\x82\xe8\x8f\xe3\x82\xb0.txt");
 }
 
-void TestTextFile::killedSaveInPlaceLeavesACopy()
+void TestTextFileLinux::killedSaveInPlaceLeavesACopy()
 {
     QFETCH(QByteArray, name);
     const LinkedTable table("old\r\n", name);
@@ -1201,7 +1201,7 @@ void TestTextFile::killedSaveInPlaceLeavesACopy()
 
 // Killed while the old contents are copied, a save leaves the file as it was and nothing that
 // could be taken for a whole copy of it.
-void TestTextFile::saveKilledWhileCopyingLeavesNoCopyToOffer()
+void TestTextFileLinux::saveKilledWhileCopyingLeavesNoCopyToOffer()
 {
     const LinkedTable table(longText(10000));
     QVERIFY(table.made);
@@ -1227,7 +1227,7 @@ void TestTextFile::saveKilledWhileCopyingLeavesNoCopyToOffer()
     QCOMPARE(recoveryFolderEntries(), QStringList());
 }
 
-void TestTextFile::recoveryFolderIsTheUsersAlone_data()
+void TestTextFileLinux::recoveryFolderIsTheUsersAlone_data()
 {
     QTest::addColumn<int>("mask");     // the umask
     QTest::addColumn<int>("before");   // the folder's mode before the save; 0 where there is none
@@ -1237,7 +1237,7 @@ void TestTextFile::recoveryFolderIsTheUsersAlone_data()
     QTest::newRow("made open to all by an earlier version") << 022 << 0777;
 }
 
-void TestTextFile::recoveryFolderIsTheUsersAlone()
+void TestTextFileLinux::recoveryFolderIsTheUsersAlone()
 {
     QFETCH(int, mask);
     QFETCH(int, before);
@@ -1264,7 +1264,7 @@ void TestTextFile::recoveryFolderIsTheUsersAlone()
     QCOMPARE(readFile(table.path), QByteArray("new\r\n"));
 }
 
-void TestTextFile::saveInPlaceNeedsAFolderForTheCopy_data()
+void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy_data()
 {
     QTest::addColumn<QString>("home");      // "unset", "file", "missing", "read-only" or "folder"
     QTest::addColumn<QByteArray>("dataHome");  // XDG_DATA_HOME; unset when empty
@@ -1280,7 +1280,7 @@ void TestTextFile::saveInPlaceNeedsAFolderForTheCopy_data()
                                             << QStringLiteral("XDG_DATA_HOME が絶対パスではありません");
 }
 
-void TestTextFile::saveInPlaceNeedsAFolderForTheCopy()
+void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy()
 {
     QFETCH(QString, home);
     QFETCH(QByteArray, dataHome);
@@ -1320,7 +1320,7 @@ void TestTextFile::saveInPlaceNeedsAFolderForTheCopy()
     QCOMPARE(snapshot(place.path()), QByteArrayList({ "file: not a folder", "folder/", "read-only/" }));
 }
 
-void TestTextFile::waitsForAnotherKelmoraAtTheFile_data()
+void TestTextFileLinux::waitsForAnotherKelmoraAtTheFile_data()
 {
     QTest::addColumn<QString>("operation");  // "load" or "save", in place
     QTest::addColumn<bool>("otherWrites");   // else the other process reads
@@ -1335,7 +1335,7 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile_data()
 }
 
 // The other Kelmora is a second process that holds the lock a load or an in-place save takes.
-void TestTextFile::waitsForAnotherKelmoraAtTheFile()
+void TestTextFileLinux::waitsForAnotherKelmoraAtTheFile()
 {
     QFETCH(QString, operation);
     QFETCH(bool, otherWrites);
@@ -1400,7 +1400,7 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
                 save(path, { "new" }, { .progress = &progress });
             } else {
                 TextFile file(path, { .progress = &progress });
-                file.reset();
+                file.openForReading();
                 loaded = file.readLine(',', 7);
             }
         });
@@ -1417,7 +1417,7 @@ void TestTextFile::waitsForAnotherKelmoraAtTheFile()
         QVERIFY2(said.contains(u"別のプログラムが使用中です"_qs), qPrintable(said));
 }
 
-void TestTextFile::keepsNamesByTheirBytes_data()
+void TestTextFileLinux::keepsNamesByTheirBytes_data()
 {
     QTest::addColumn<QByteArray>("name");
     QTest::newRow("utf-8 name") << QByteArray("\xe5\xa3\xb2\xe4\xb8\x8a.txt");
@@ -1428,7 +1428,7 @@ void TestTextFile::keepsNamesByTheirBytes_data()
     QTest::newRow("an encoded surrogate, which is not utf-8") << QByteArray("\xed\xb2\x80.txt");
 }
 
-void TestTextFile::keepsNamesByTheirBytes()
+void TestTextFileLinux::keepsNamesByTheirBytes()
 {
     QFETCH(QByteArray, name);
     QTemporaryDir dir;
@@ -1449,12 +1449,12 @@ void TestTextFile::keepsNamesByTheirBytes()
     std::fclose(file);
     QCOMPARE(QByteArray(bytes, qsizetype(count)), QByteArray("new\r\n"));
     TextFile loaded(path);
-    loaded.reset();
+    loaded.openForReading();
     QCOMPARE(loaded.readLine(',', 7), QByteArrayList({ "new" }));
 }
 
 // A name with U+FFFD is how Qt shows a name it could not decode: not the file the user chose.
-void TestTextFile::refusesANameItCouldNotDecode()
+void TestTextFileLinux::refusesANameItCouldNotDecode()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(u"sales\uFFFD.txt"_qs);
@@ -1467,5 +1467,5 @@ void TestTextFile::refusesANameItCouldNotDecode()
     QCOMPARE(snapshot(dir.path()), QByteArrayList());
 }
 
-KELMORA_TEST_MAIN(TestTextFile)
-#include "tst_textfile.moc"
+KELMORA_TEST_MAIN(TestTextFileLinux)
+#include "tst_textfile_linux.moc"

@@ -1,6 +1,6 @@
-// The POSIX side of a TextFile: reading, and replacing the target with a new file.
+// The Linux side of a TextFile: reading, and replacing the target with a new file.
 
-#include "io/linux/SystemFilePosix.h"
+#include "io/linux/SystemFileLinux.h"
 
 #include <QFile>
 
@@ -17,7 +17,36 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+namespace Linux {
+
 namespace {
+
+// What each errno value means. The first value of each problem is the one codeOf() gives.
+constexpr struct
+{
+    int code;
+    FileProblem problem;
+} Meanings[] = {
+    { ENOENT, FileProblem::NotFound },
+    { EACCES, FileProblem::AccessDenied },
+    { EPERM, FileProblem::AccessDenied },
+    { EEXIST, FileProblem::Exists },
+    { ENOSPC, FileProblem::NoSpace },
+    { EDQUOT, FileProblem::NoSpace },
+    { EISDIR, FileProblem::IsFolder },
+    { ENOTDIR, FileProblem::NotFolder },
+    { ETXTBSY, FileProblem::Busy },
+    { ENAMETOOLONG, FileProblem::NameTooLong },
+    { EILSEQ, FileProblem::InvalidName },
+    { EROFS, FileProblem::ReadOnly },
+    { ELOOP, FileProblem::TooManyLinks },
+    { EMLINK, FileProblem::TooManyHardLinks },
+    { EFBIG, FileProblem::FileTooLarge },
+    { ENOMEM, FileProblem::OutOfMemory },
+    { ENXIO, FileProblem::NoReader },
+    { EPIPE, FileProblem::ReaderGone },
+    { EIO, FileProblem::IOError },
+};
 
 // A pipe whose reader has quit must fail the write with EPIPE, not end the program: while this
 // lives, the signal the kernel sends the writing thread for it is held back, then taken away unseen.
@@ -96,12 +125,8 @@ int copyExtendedAttributes(const QByteArray &from, int to)
 } // namespace
 
 
-std::unique_ptr<SystemFile> SystemFile::forName(const QString &fileName)
-{
-    return std::make_unique<PosixFile>(fileName);
-}
 
-FileError PosixFile::openForReading(Kind &kind)
+FileError LinuxFile::openForReading(Kind &kind)
 {
     // A pipe without a writer must not hold the window.
     file.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -113,7 +138,7 @@ FileError PosixFile::openForReading(Kind &kind)
     return {};
 }
 
-FileError PosixFile::size(qint64 &bytes)
+FileError LinuxFile::size(qint64 &bytes)
 {
     if (::fstat(file.fd, &status) != 0)
         return posixError();
@@ -122,7 +147,7 @@ FileError PosixFile::size(qint64 &bytes)
 }
 
 // What the system can give without swapping, the caches it can drop included.
-qint64 PosixFile::availableMemory()
+qint64 LinuxFile::availableMemory()
 {
     QFile info(QStringLiteral("/proc/meminfo"));
     if (info.open(QIODevice::ReadOnly)) {
@@ -134,12 +159,9 @@ qint64 PosixFile::availableMemory()
     return qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
 }
 
-Transfer PosixFile::read(char *data, qsizetype size)
+Transfer LinuxFile::read(char *data, qsizetype size)
 {
-    ssize_t got;
-    do {
-        got = ::read(file.fd, data, size_t(size));
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = uninterrupted([&] { return ::read(file.fd, data, size_t(size)); });
     if (got < 0 && errno == EAGAIN) {
         pollfd waiting { file.fd, POLLIN, 0 };
         ::poll(&waiting, 1, WaitMs);
@@ -148,7 +170,7 @@ Transfer PosixFile::read(char *data, qsizetype size)
     return got < 0 ? Transfer { .error = posixError() } : Transfer { .count = got };
 }
 
-FileError PosixFile::examine(Target &target)
+FileError LinuxFile::examine(Target &target)
 {
     // Qt shows a name it cannot decode with U+FFFD in it (a file dialog lists it so): that name
     // is not the file the user chose, and writing to it would make another.
@@ -170,7 +192,7 @@ FileError PosixFile::examine(Target &target)
     return {};
 }
 
-FileError PosixFile::openStream()
+FileError LinuxFile::openStream()
 {
     // Neither opening a pipe that has no reader nor writing to one whose reader does not read
     // may hold the window.
@@ -179,7 +201,7 @@ FileError PosixFile::openStream()
     return file.fd < 0 ? posixError() : FileError();
 }
 
-FileError PosixFile::openExisting()
+FileError LinuxFile::openExisting()
 {
     // The kernel decides whether the file may be written, as it would for writing it in place.
     file.reset(::open(descriptorPath(existing.fd).constData(), O_WRONLY | O_CLOEXEC));
@@ -192,7 +214,7 @@ FileError PosixFile::openExisting()
 // Unnamed (O_TMPFILE), a new file for a new target is safe to create as any new file would be:
 // the umask and the folder's default ACL decide. A named one, or one replacing a file, is the
 // owner's until complete.
-FileError PosixFile::createUnnamed()
+FileError LinuxFile::createUnnamed()
 {
     fresh.reset(::openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, existing.fd >= 0 ? 0600 : 0666));
     // Without support the call fails with EOPNOTSUPP, or with EISDIR on kernels before it.
@@ -201,7 +223,7 @@ FileError PosixFile::createUnnamed()
     return fresh.fd < 0 ? posixError() : FileError();
 }
 
-FileError PosixFile::createNamed(const QString &newName)
+FileError LinuxFile::createNamed(const QString &newName)
 {
     const QByteArray bytes = fileNameToBytes(newName);
     fresh.reset(::openat(folder.fd, bytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -213,7 +235,7 @@ FileError PosixFile::createNamed(const QString &newName)
     return {};
 }
 
-FileError PosixFile::giveOwner()
+FileError LinuxFile::giveOwner()
 {
     if ((status.st_uid == ::geteuid() && status.st_gid == ::getegid())
         || ::fchown(fresh.fd, status.st_uid, status.st_gid) == 0)
@@ -221,20 +243,17 @@ FileError PosixFile::giveOwner()
     return posixError();
 }
 
-void PosixFile::dropNew() noexcept
+void LinuxFile::dropNew() noexcept
 {
     fresh.reset();
     if (!freshName.isEmpty())
         ::unlinkat(folder.fd, std::exchange(freshName, QByteArray()).constData(), 0);
 }
 
-Transfer PosixFile::write(const char *data, qsizetype size)
+Transfer LinuxFile::write(const char *data, qsizetype size)
 {
     const std::optional<PipeSignalHeld> held = stream ? std::make_optional<PipeSignalHeld>() : std::nullopt;
-    ssize_t wrote;
-    do {
-        wrote = ::write(out(), data, size_t(size));
-    } while (wrote < 0 && errno == EINTR);
+    const ssize_t wrote = uninterrupted([&] { return ::write(out(), data, size_t(size)); });
     if (wrote < 0 && errno == EAGAIN) {
         pollfd waiting { out(), POLLOUT, 0 };
         ::poll(&waiting, 1, WaitMs);
@@ -243,12 +262,12 @@ Transfer PosixFile::write(const char *data, qsizetype size)
     return wrote < 0 ? Transfer { .error = posixError() } : Transfer { .count = wrote };
 }
 
-FileError PosixFile::sync()
+FileError LinuxFile::sync()
 {
     return ::fsync(out()) != 0 ? posixError() : FileError();
 }
 
-FileError PosixFile::copyAttributes()
+FileError LinuxFile::copyAttributes()
 {
     if (existing.fd >= 0) {
         if (const int error = copyExtendedAttributes(descriptorPath(existing.fd), fresh.fd))
@@ -260,7 +279,7 @@ FileError PosixFile::copyAttributes()
     return {};
 }
 
-FileError PosixFile::nameUnnamed(const QString &newName)
+FileError LinuxFile::nameUnnamed(const QString &newName)
 {
     const QByteArray bytes = fileNameToBytes(newName);
     if (::linkat(AT_FDCWD, descriptorPath(fresh.fd).constData(), folder.fd, bytes.constData(), AT_SYMLINK_FOLLOW)
@@ -270,13 +289,13 @@ FileError PosixFile::nameUnnamed(const QString &newName)
     return {};
 }
 
-FileError PosixFile::close()
+FileError LinuxFile::close()
 {
     FileDescriptor &closing = fresh.fd >= 0 ? fresh : file;
     return ::close(closing.release()) != 0 ? posixError() : FileError();
 }
 
-FileError PosixFile::replaceTarget()
+FileError LinuxFile::replaceTarget()
 {
     if (::renameat(folder.fd, freshName.constData(), folder.fd, name.constData()) != 0)
         return posixError();
@@ -284,7 +303,7 @@ FileError PosixFile::replaceTarget()
     return {};
 }
 
-FileError PosixFile::syncFolder()
+FileError LinuxFile::syncFolder()
 {
     // Some file systems cannot sync a folder (EINVAL); the file itself is synced and in place then.
     return ::fsync(folder.fd) != 0 && errno != EINVAL ? posixError() : FileError();
@@ -300,12 +319,12 @@ int syncFolderOf(const QByteArray &name)
     return ::fsync(folder.fd) != 0 && errno != EINVAL ? errno : 0;
 }
 
-void PosixFile::pause()
+void LinuxFile::pause()
 {
     ::poll(nullptr, 0, WaitMs);
 }
 
-void PosixFile::discard() noexcept
+void LinuxFile::discard() noexcept
 {
     dropNew();
     file.reset();
@@ -315,68 +334,32 @@ void PosixFile::discard() noexcept
     stream = false;
 }
 
-QString PosixFile::describe(int code)
+QString LinuxFile::describe(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-int PosixFile::codeOf(FileProblem problem)
+int LinuxFile::codeOf(FileProblem problem)
 {
-    switch (problem) {
-    case FileProblem::OutOfMemory:
-        return ENOMEM;
-    case FileProblem::NoSpace:
-        return ENOSPC;
-    case FileProblem::NoReader:
-        return ENXIO;
-    case FileProblem::AccessDenied:
-        return EACCES;
-    default:
-        return EIO;
+    for (const auto &meaning : Meanings) {
+        if (meaning.problem == problem)
+            return meaning.code;
     }
+    return EIO;
 }
 
 FileError posixError(int code)
 {
-    switch (code) {
-    case ENOENT:
-        return { FileProblem::NotFound, code };
-    case EACCES:
-    case EPERM:
-        return { FileProblem::AccessDenied, code };
-    case EEXIST:
-        return { FileProblem::Exists, code };
-    case ENOSPC:
-    case EDQUOT:
-        return { FileProblem::NoSpace, code };
-    case EISDIR:
-        return { FileProblem::IsFolder, code };
-    case ENOTDIR:
-        return { FileProblem::NotFolder, code };
-    case ETXTBSY:
-        return { FileProblem::Busy, code };
-    case ENAMETOOLONG:
-        return { FileProblem::NameTooLong, code };
-    case EILSEQ:
-        return { FileProblem::InvalidName, code };
-    case EROFS:
-        return { FileProblem::ReadOnly, code };
-    case ELOOP:
-        return { FileProblem::TooManyLinks, code };
-    case EMLINK:
-        return { FileProblem::TooManyHardLinks, code };
-    case EFBIG:
-        return { FileProblem::FileTooLarge, code };
-    case ENOMEM:
-        return { FileProblem::OutOfMemory, code };
-    case ENXIO:
-        return { FileProblem::NoReader, code };
-    case EPIPE:
-        return { FileProblem::ReaderGone, code };
-    case EIO:
-        return { FileProblem::IOError, code };
-    default:
-        return { FileProblem::Other, code };
+    for (const auto &meaning : Meanings) {
+        if (meaning.code == code)
+            return { meaning.problem, code };
     }
+    return { FileProblem::Other, code };
 }
 
+} // namespace Linux
+
+std::unique_ptr<SystemFile> SystemFile::forName(const QString &fileName)
+{
+    return std::make_unique<Linux::LinuxFile>(fileName);
+}
