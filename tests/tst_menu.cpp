@@ -289,11 +289,13 @@ private slots:
 
     void failedSaveShowsTheError()
     {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("no folder/sales.txt");
         TForm1 form;
-        FileDialogAnswer answer("/dev/full");
+        FileDialogAnswer answer(path);
         MessageBoxAnswer box;
         form.S1->trigger();
-        verifyErrorBox(box.seen, "/dev/full", saveFailure("/dev/full"));
+        verifyErrorBox(box.seen, path, saveFailure(path));
     }
 
     void unsavedChangesAreAskedAbout_data()
