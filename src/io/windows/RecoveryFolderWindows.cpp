@@ -13,7 +13,9 @@ using namespace Windows;
 FileError userDataFolder(QString &folder)
 {
     folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+    // %LOCALAPPDATA% itself is always there; a folder of its own under it (Qt's test mode) is
+    // made on first use.
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
         folder = QStringLiteral("%LOCALAPPDATA%");
         return { FileProblem::NoHomeFolder, ERROR_PATH_NOT_FOUND };
     }
