@@ -7,21 +7,20 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
-#include <atomic>
 #include <exception>
 #include <memory>
-#include <thread>
 
 namespace {
 
 // Shorter operations finish before a window could even be read.
 constexpr int ShowAfterMs = 500;
 
-// Whether work is running now: set on the window's thread, cleared by the worker as it ends.
-std::atomic<bool> running = false;
+// The work running now, if any.
+QPointer<QThread> running;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -107,26 +106,26 @@ void RunFileWork(const std::function<void(FileProgress &)> &work)
 {
     SharedProgress progress;
     std::exception_ptr thrown;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        try {
+            work(progress);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    }));
     QEventLoop waiting;
+    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
     const InputHeld held;
     std::unique_ptr<ProgressWindow> window;
     QTimer::singleShot(ShowAfterMs, &waiting, [&] {
         window = std::make_unique<ProgressWindow>(progress, ownerWindow());
         window->show();
     });
-    const bool outer = running.exchange(true);
-    // A plain thread: it owns no Qt objects, so nothing of it outlives the work.
-    std::thread worker([&] {
-        try {
-            work(progress);
-        } catch (...) {
-            thrown = std::current_exception();
-        }
-        running = outer;
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    const QPointer<QThread> outer = std::exchange(running, worker.get());
+    worker->start();
     waiting.exec();
-    worker.join();
+    worker->wait();
+    running = outer;
     window.reset();
     if (thrown)
         std::rethrow_exception(thrown);
@@ -134,13 +133,13 @@ void RunFileWork(const std::function<void(FileProgress &)> &work)
 
 void WaitForFileWork()
 {
-    if (!running)
+    if (!running || running->isFinished())
         return;
-    // Looked at now and then: the worker says it has ended only after it has told so.
+    // Looked at now and then: the thread says it has finished only after it has told so.
     QEventLoop waiting;
     QTimer looking;
     QObject::connect(&looking, &QTimer::timeout, &waiting, [&waiting] {
-        if (!running)
+        if (!running || running->isFinished())
             waiting.quit();
     });
     looking.start(ShowAfterMs / 10);
