@@ -1,7 +1,8 @@
 #include "io/FileNames.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 bool IsOtherExistingFile(const QString &FileName, const QString &other)
 {
@@ -9,15 +10,27 @@ bool IsOtherExistingFile(const QString &FileName, const QString &other)
     return file.isFile() && (other.isEmpty() || file != QFileInfo(other));
 }
 
+// Plain string work: this runs on the file work's thread, where a regular expression leaves a
+// thread-local JIT stack behind; freeing it as the thread ended crashed or hung a MinGW build.
 FileProblem WindowsNameProblem(const QString &FileName)
 {
-    const QString name = FileName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    const qsizetype slash = std::max(FileName.lastIndexOf(u'/'), FileName.lastIndexOf(u'\\'));
+    const QStringView name = QStringView(FileName).sliced(slash + 1);
     if (name.endsWith(u' ') || name.endsWith(u'.'))
         return FileProblem::TrailingSpaceOrDot;
+    const qsizetype dot = name.indexOf(u'.');
+    QStringView stem = dot < 0 ? name : name.first(dot);
     // Spaces before the extension do not make it another name.
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]) *(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    return device.match(name).hasMatch() ? FileProblem::ReservedName : FileProblem::None;
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    const auto is = [&stem](QStringView device) { return stem.compare(device, Qt::CaseInsensitive) == 0; };
+    const auto numbered = [&stem](QStringView device) {
+        return stem.size() == 4 && stem.startsWith(device, Qt::CaseInsensitive) && stem[3] >= u'1'
+                && stem[3] <= u'9';
+    };
+    if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL") || numbered(u"COM") || numbered(u"LPT"))
+        return FileProblem::ReservedName;
+    return FileProblem::None;
 }
 
 bool IsFolder(const QString &FileName)
