@@ -68,9 +68,12 @@ void forEachRecord(Visit visit)
     if (recoveryFolder(folder))
         return;
     const QDir recovery(folder);
-    const QStringList records = recovery.entryList({ u'*' + RecordSuffix }, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &record : records)
-        visit(recovery.filePath(record).chopped(RecordSuffix.size()), readRecord(recovery.filePath(record)));
+    // Matched by hand, not by a name filter: this runs on the file work's thread too, where the
+    // filter's regular expression leaves a thread-local JIT stack behind (see WindowsNameProblem).
+    for (const QString &name : recovery.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.endsWith(RecordSuffix))
+            visit(recovery.filePath(name).chopped(RecordSuffix.size()), readRecord(recovery.filePath(name)));
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeView>
 
 namespace {
@@ -105,7 +106,7 @@ void namePlaces(QFileDialog &dialog)
 // Qt sizes the dialog's columns for short English texts, so Japanese ones are cut
 // ("平…ト", "コンピ…"). Once a folder is read, the places on the left and the columns
 // after the name fit what they show, and the dialog grows until every column shows,
-// as far as the screen allows.
+// as far as the screen allows; what the screen has no room for, the names give up.
 void fitColumns(QFileDialog &dialog)
 {
     auto *places = dialog.findChild<QListView *>(QStringLiteral("sidebar"));
@@ -135,13 +136,22 @@ void fitColumns(QFileDialog &dialog)
     const QRect screen = dialog.screen()->availableGeometry();
     QRect grown = dialog.geometry();
     const int width = std::min(grown.width() + growth, screen.width());
-    if (width <= grown.width())
-        return;
-    // Wider about its middle, as it opened centred, and kept on the screen.
-    grown.adjust(-(width - grown.width()) / 2, 0, 0, 0);
-    grown.setWidth(width);
-    grown.moveLeft(std::clamp(grown.left(), screen.left(), screen.right() + 1 - width));
-    dialog.setGeometry(grown);
+    if (width > grown.width()) {
+        // Wider about its middle, as it opened centred, and kept on the screen.
+        grown.adjust(-(width - grown.width()) / 2, 0, 0, 0);
+        grown.setWidth(width);
+        grown.moveLeft(std::clamp(grown.left(), screen.left(), screen.right() + 1 - width));
+        dialog.setGeometry(grown);
+    }
+    // Once the list has its new width: a name elides, as in Explorer, where a date or a size
+    // would not say what it is, but keeps eight characters.
+    QTimer::singleShot(0, tree, [tree] {
+        QHeaderView *header = tree->header();
+        const int excess = header->length() - tree->viewport()->width();
+        const int least = 8 * tree->fontMetrics().averageCharWidth();
+        if (excess > 0)
+            header->resizeSection(0, std::max(header->sectionSize(0) - excess, least));
+    });
 }
 
 } // namespace
