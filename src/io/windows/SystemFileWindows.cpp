@@ -297,6 +297,11 @@ FileError WindowsFile::openStream()
 // Read as well, for the copy of the old contents should it be written in place.
 FileError WindowsFile::openExisting()
 {
+    // Windows keeps everyone from writing a read-only file, but Wine run as root opens it all the
+    // same: the attribute is asked first, so that both say so before anything is written.
+    const DWORD attributes = GetFileAttributesW(targetPath.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return { FileProblem::ReadOnlyFile, ERROR_ACCESS_DENIED };
     file.reset(CreateFileW(targetPath.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr));
