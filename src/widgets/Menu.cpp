@@ -1,6 +1,5 @@
 #include "widgets/Menu.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMainWindow>
 
@@ -9,7 +8,6 @@ TMainMenu::TMainMenu(QMainWindow *form) : QMenuBar(form)
     form->setMenuBar(this);
     // A shortcut is looked up once the focused control has declined the key.
     qApp->installEventFilter(this);
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, &TMainMenu::update);
 }
 
 TMenuItem *TMainMenu::add(const QString &caption)
@@ -26,11 +24,11 @@ bool TMainMenu::eventFilter(QObject *watched, QEvent *event)
     // The event climbs from the focused control to the window; once is enough.
     if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()
         && QApplication::focusWidget()->window() == window())
-        update();
+        updateItems();
     return false;
 }
 
-void TMainMenu::update()
+void TMainMenu::updateItems()
 {
     for (QAction *action : actions())
         static_cast<TMenuItem *>(action)->OnUpdate();

@@ -34,9 +34,10 @@ public:
     void addSecondaryShortCut(const QKeySequence &shortCut) { setShortcuts(shortcuts() << shortCut); }
 
     TEvent<> OnClick;
-    // For a menu of the menu bar: runs before the menu opens, before a key is
-    // matched with its items' shortcuts, and whenever the program waits for
-    // input, so that a handler can enable just the items that can act now.
+    // For a menu of the menu bar: runs before the menu opens and before a key is
+    // matched with its items' shortcuts, so that a handler can enable just the
+    // items that can act now. Not on every turn of the event loop: asking the
+    // clipboard what it holds may wait on the program that owns it.
     TEvent<> OnUpdate;
 };
 
@@ -54,5 +55,5 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void update();
+    void updateItems();
 };
