@@ -1,19 +1,22 @@
 #include "Unit1.h"
 
-#include "widgets/Application.h"
-#include "widgets/FileWork.h"
-#include "text/CodePage.h"
+#include "Version.h"
 #include "io/Exceptions.h"
 #include "io/FileNames.h"
-#include "text/LooseMatch.h"
 #include "io/TextFile.h"
-#include "Version.h"
+#include "text/CodePage.h"
+#include "text/LooseMatch.h"
+#include "widgets/Application.h"
+#include "widgets/FileWork.h"
 
 #include <QDir>
 
 #include <algorithm>
 
 TForm1 *Form1 = nullptr;
+
+// The column of the winning price, 落札価格.
+constexpr int PriceCol = 2;
 
 // The data cells are every cell but the fixed row 0 and column 0, row by row.
 template <typename Visit>
@@ -74,7 +77,7 @@ void TForm1::buttonClick()
 void TForm1::DoCheckStorable(int ACol, const QByteArray &text)
 {
     // A seller writes prices as the bank does; the column takes them without the commas.
-    if (ACol == 2 && text.contains(','))
+    if (ACol == PriceCol && text.contains(','))
         throw EConvertError(QStringLiteral(
             "落札価格にカンマ「,」は入力できません。\n「%1」のように、カンマを付けずに入力してください。\n"
             "（表ファイルは列をカンマで区切るため、カンマがあると読み込み時に列がずれます。）")

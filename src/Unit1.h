@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/RecoveryCopies.h"
 #include "widgets/Clipboard.h"
 #include "widgets/Edit.h"
 #include "widgets/FileDialogs.h"
@@ -8,7 +9,6 @@
 #include "widgets/Menu.h"
 #include "widgets/grid/CellHistory.h"
 #include "widgets/grid/StringGrid.h"
-#include "io/RecoveryCopies.h"
 
 #include <QByteArrayList>
 #include <QList>
