@@ -51,7 +51,8 @@ struct Transfer
 {
     FileError error {};
     qsizetype count = 0;   // on reading, 0 is the end of the input
-    bool waiting = false;  // a pipe's other end gave or took nothing for a moment: nothing moved, ask again
+    bool waiting = false;  // a pipe's other end gave or took nothing for a moment: nothing moved yet; ask
+                           // again (a write with the same bytes, which the system may already hold)
 };
 
 // The operating system's side of one TextFile: only its calls, each giving a

@@ -14,7 +14,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -205,6 +209,22 @@ private:
     const std::function<void()> onStep;
 };
 
+// Stops the operation at its next step once another thread has cancelled, as the progress window's
+// Cancel does.
+class CancelledProgress : public FileProgress
+{
+public:
+    void cancel() { cancelled = true; }
+    void step(qint64) override
+    {
+        if (cancelled)
+            throw EAbort();
+    }
+
+private:
+    std::atomic<bool> cancelled = false;
+};
+
 // Another program's handle that locks the whole file, as LockFileEx lets a program do.
 class LockingHandle
 {
@@ -258,6 +278,9 @@ private slots:
     void inPlaceCallsGiveTheOldContentsBack();
     void savesAndLoadsThroughANamedPipe_data();
     void savesAndLoadsThroughANamedPipe();
+    void savesToADevice();
+    void stalledPipeCanBeCancelled_data();
+    void stalledPipeCanBeCancelled();
 };
 
 void TestTextFileWindows::initTestCase()
@@ -615,15 +638,21 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
 void TestTextFileWindows::savesAndLoadsThroughANamedPipe_data()
 {
     QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("pauses");  // the other end, longer than a write or read waits at a time
 
-    QTest::newRow("save") << "save";
-    QTest::newRow("load") << "load";
+    QTest::newRow("save") << "save" << false;
+    QTest::newRow("load") << "load" << false;
+    QTest::newRow("save to a reader that pauses") << "save" << true;
+    QTest::newRow("load from a writer that pauses") << "load" << true;
 }
 
-// A pipe, named in the system's device space, takes the bytes as they come and gives them so.
+// A pipe, named in the system's device space, takes the bytes as they come and gives them so,
+// each once, however often the other end keeps the operation waiting.
 void TestTextFileWindows::savesAndLoadsThroughANamedPipe()
 {
     QFETCH(QString, operation);
+    QFETCH(bool, pauses);
+    const qsizetype pauseEvery = pauses ? 256 * 1024 : std::numeric_limits<qsizetype>::max();
     const QString name = QStringLiteral("\\\\.\\pipe\\kelmora-test-%1").arg(GetCurrentProcessId());
     const QByteArray line(Piece * 3 + 1, 'p');
     const bool saving = operation == "save";
@@ -637,12 +666,20 @@ void TestTextFileWindows::savesAndLoadsThroughANamedPipe()
         if (saving) {
             char piece[4096];
             DWORD count = 0;
-            while (ReadFile(pipe, piece, sizeof piece, &count, nullptr))
+            while (ReadFile(pipe, piece, sizeof piece, &count, nullptr)) {
+                if (received.size() / pauseEvery != (received.size() + count) / pauseEvery)
+                    Sleep(SystemFile::WaitMs * 3);
                 received.append(piece, count);
+            }
         } else {
             const QByteArray sent = line + "\r\n";
             DWORD count = 0;
-            WriteFile(pipe, sent.data(), DWORD(sent.size()), &count, nullptr);
+            for (qsizetype from = 0; from < sent.size(); from += pauseEvery) {
+                if (from > 0)
+                    Sleep(SystemFile::WaitMs * 3);
+                const qsizetype size = qMin(pauseEvery, sent.size() - from);
+                WriteFile(pipe, sent.data() + from, DWORD(size), &count, nullptr);
+            }
             FlushFileBuffers(pipe);
         }
         CloseHandle(pipe);
@@ -666,6 +703,80 @@ void TestTextFileWindows::savesAndLoadsThroughANamedPipe()
         QCOMPARE(received, line + "\r\n");
     else
         QCOMPARE(loaded, QByteArrayList { line });
+}
+
+// A device, named in the system's device space, takes the bytes directly, as a pipe does.
+void TestTextFileWindows::savesToADevice()
+{
+    save(QStringLiteral("\\\\.\\NUL"), QByteArray(Piece * 2 + 1, 'n'));
+}
+
+void TestTextFileWindows::stalledPipeCanBeCancelled_data()
+{
+    QTest::addColumn<QString>("operation");
+
+    QTest::newRow("save to a pipe whose reader never reads") << "save";
+    QTest::newRow("load from a pipe whose writer stops after the start of a line") << "load";
+}
+
+// Cancel reaches an operation that waits on the other end of a pipe, which then finds the pipe
+// let go: there is nothing to give back. Bounded: if Cancel never reaches it, the other end gives
+// up after a while, and the operation ends another way.
+void TestTextFileWindows::stalledPipeCanBeCancelled()
+{
+    QFETCH(QString, operation);
+    const bool saving = operation == "save";
+    const QString name = QStringLiteral("\\\\.\\pipe\\kelmora-stalled-%1").arg(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeW(nativePath(name).c_str(), saving ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    QVERIFY(pipe != INVALID_HANDLE_VALUE);
+    std::promise<void> ended;
+    bool gaveUp = false;
+    bool letGo = false;
+    std::thread other([&, finished = ended.get_future()] {
+        ConnectNamedPipe(pipe, nullptr);
+        DWORD count = 0;
+        if (!saving)
+            WriteFile(pipe, "a,b", 3, &count, nullptr);
+        gaveUp = finished.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        if (!gaveUp) {
+            // Without waiting: what the save wrote, then the end of the pipe; or a write refused.
+            BOOL open = FALSE;
+            if (saving) {
+                char piece[4096];
+                DWORD available = 0;
+                while ((open = PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) && available > 0)
+                    ReadFile(pipe, piece, sizeof piece, &count, nullptr);
+            } else {
+                open = WriteFile(pipe, "c", 1, &count, nullptr);
+            }
+            letGo = !open && (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_NO_DATA);
+        }
+        CloseHandle(pipe);
+    });
+    CancelledProgress progress;
+    std::thread canceller([&progress] {
+        Sleep(300);
+        progress.cancel();
+    });
+    QString outcome;
+    try {
+        if (saving)
+            save(name, QByteArray(Piece, 'p'), { .progress = &progress });
+        else
+            load(name, { .progress = &progress });
+        outcome = QStringLiteral("done");
+    } catch (const EAbort &) {
+        outcome = QStringLiteral("cancelled");
+    } catch (const EInOutError &error) {
+        outcome = error.Message;
+    }
+    ended.set_value();
+    other.join();
+    canceller.join();
+    QVERIFY2(!gaveUp, "the other end gave up waiting for the cancel");
+    QCOMPARE(outcome, QStringLiteral("cancelled"));
+    QVERIFY(letGo);
 }
 
 QTEST_GUILESS_MAIN(TestTextFileWindows)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ namespace {
 
 // ReadFile and WriteFile take a DWORD count.
 constexpr qsizetype MaxTransfer = 1 << 30;
+
+// A pipe or device is written in copies of at most this much, each kept until the other end has taken it.
+constexpr qsizetype StreamPiece = 64 * 1024;
 
 // ERROR_DIRECTORY_NOT_SUPPORTED, which MinGW's headers lack.
 constexpr DWORD DirectoryNotSupported = 336;
@@ -215,6 +219,7 @@ FileError WindowsFile::openForReading(Kind &kind)
         kind = Kind::Device;
         break;
     }
+    pipeInput = kind == Kind::Pipe;
     return {};
 }
 
@@ -236,11 +241,21 @@ qint64 WindowsFile::availableMemory()
     return qint64(qMin<DWORDLONG>(status.ullAvailPhys, std::numeric_limits<qint64>::max()));
 }
 
-// Reads block until something comes: none is ever waiting here.
+// A pipe is read only as far as it holds bytes, so that a writer that stops never holds the read; a
+// pipe that has ended, or failed, tells ReadFile at once. A device's reads wait until something comes.
 Transfer WindowsFile::read(char *data, qsizetype size)
 {
+    qsizetype wanted = qMin(size, MaxTransfer);
+    DWORD available = 0;
+    if (pipeInput && PeekNamedPipe(file.handle, nullptr, 0, nullptr, &available, nullptr)) {
+        if (available == 0) {
+            Sleep(WaitMs);
+            return { .waiting = true };
+        }
+        wanted = qMin<qsizetype>(wanted, available);
+    }
     DWORD got = 0;
-    const bool ok = ReadFile(file.handle, data, DWORD(qMin(size, MaxTransfer)), &got, nullptr);
+    const bool ok = ReadFile(file.handle, data, DWORD(wanted), &got, nullptr);
     // A pipe whose writer has gone has simply ended.
     if (!ok && GetLastError() != ERROR_BROKEN_PIPE)
         return { .error = windowsError() };
@@ -258,9 +273,11 @@ FileError WindowsFile::examine(Target &target)
         if (const FileProblem problem = WindowsNameProblem(shownPath(path)); problem != FileProblem::None)
             return { problem, ERROR_INVALID_NAME };
     }
+    // Overlapped for a pipe's or device's sake, whose writes may then wait a moment at a time; a
+    // file's handle goes at the end of this call.
     Handle existing(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
     if (!existing.isOpen()) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
             return deniedError(path);
@@ -291,6 +308,10 @@ FileError WindowsFile::examine(Target &target)
 // examine() has opened it.
 FileError WindowsFile::openStream()
 {
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event)
+        return windowsError();
+    streamWrite.done.reset(event);
     return {};
 }
 
@@ -345,10 +366,52 @@ void WindowsFile::dropNew() noexcept
 
 Transfer WindowsFile::write(const char *data, qsizetype size)
 {
+    if (streamWrite.done.isOpen())
+        return writeStream(data, size);
     DWORD written = 0;
     if (!WriteFile(out(), data, DWORD(qMin(size, MaxTransfer)), &written, nullptr))
         return { .error = windowsError() };
     return { .count = written };
+}
+
+// A write the other end has not taken yet stays with its own copy of the bytes, and the next call,
+// which comes with the same bytes, waits for it again: cancelled, it could not say how many have
+// gone (Wine says none when some have).
+Transfer WindowsFile::writeStream(const char *data, qsizetype size)
+{
+    OVERLAPPED &overlapped = streamWrite.overlapped;
+    if (!streamWrite.pending) {
+        streamWrite.bytes = QByteArray(data, qMin(size, StreamPiece));
+        overlapped = OVERLAPPED {};
+        overlapped.hEvent = streamWrite.done.handle;
+        if (!WriteFile(file.handle, streamWrite.bytes.constData(), DWORD(streamWrite.bytes.size()), nullptr,
+                       &overlapped)
+            && GetLastError() != ERROR_IO_PENDING)
+            return { .error = windowsError() };
+        streamWrite.pending = true;
+    }
+    Q_ASSERT(size >= streamWrite.bytes.size()
+             && std::memcmp(data, streamWrite.bytes.constData(), size_t(streamWrite.bytes.size())) == 0);
+    DWORD written = 0;
+    if (!GetOverlappedResultEx(file.handle, &overlapped, &written, WaitMs, FALSE)) {
+        if (GetLastError() == WAIT_TIMEOUT)
+            return { .waiting = true };
+        streamWrite.pending = false;
+        return { .error = windowsError() };
+    }
+    streamWrite.pending = false;
+    return { .count = written };
+}
+
+// The system lets go of a pending write's bytes only once it has ended.
+void WindowsFile::dropStreamWrite() noexcept
+{
+    if (std::exchange(streamWrite.pending, false)) {
+        DWORD written = 0;
+        CancelIoEx(file.handle, &streamWrite.overlapped);
+        GetOverlappedResult(file.handle, &streamWrite.overlapped, &written, TRUE);
+    }
+    streamWrite.done.reset();
 }
 
 FileError WindowsFile::sync()
@@ -424,6 +487,7 @@ FileError WindowsFile::syncFolder()
 
 void WindowsFile::discard() noexcept
 {
+    dropStreamWrite();
     file.reset();
     dropFresh();
 }

@@ -4,6 +4,7 @@
 
 #include "io/SystemFile.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -88,10 +89,22 @@ public:
 
 private:
     void dropFresh() noexcept;
+    Transfer writeStream(const char *data, qsizetype size);
+    void dropStreamWrite() noexcept;
     HANDLE out() const { return fresh.isOpen() ? fresh.handle : file.handle; }  // where writes go
 
     const std::wstring path;
     Handle file;                // the file read, or the target written in place or as a stream
+    bool pipeInput = false;     // the file read is a pipe
+
+    // Writing a pipe or device: overlapped, a moment at a time
+    struct
+    {
+        Handle done;            // signalled when a write has ended; open while writing a stream
+        OVERLAPPED overlapped {};
+        QByteArray bytes;       // what the system is writing, ours until it has ended
+        bool pending = false;
+    } streamWrite;
 
     // Saving
     std::wstring targetPath;    // what the name reaches, symbolic links resolved
