@@ -43,6 +43,9 @@ const TextFile::Message TextFile::Messages[] = {
     { Failure::Read, Message::NameReason, u"ファイル \"%1\" を読み込めません: %2" },
     { Failure::TooLarge, Message::NameReason, u"ファイル \"%1\" は大きすぎて読み込めません: %2" },
     { Failure::Save, Message::NameReason, u"ファイル \"%1\" を保存できません: %2" },
+    { Failure::SaveMovedAside, Message::NameReasonPlace,
+      u"ファイル \"%1\" を保存できません: %2\n\n"
+      u"元の内容はファイル \"%3\" に移されたままです。表はそのままですので、別の場所に保存してください。" },
     { Failure::Unconfirmed, Message::NameReason,
       u"ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: %2" },
     // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
@@ -201,6 +204,7 @@ QString TextFile::errorText(FileError error) const
         return QStringLiteral("環境変数 XDG_DATA_HOME が絶対パスではありません");
     case FileProblem::None:
     case FileProblem::NotSupported:
+    case FileProblem::MovedAside:
     case FileProblem::Other:
         break;
     }
