@@ -32,6 +32,7 @@ enum class FileProblem {
     ReaderGone,      // a pipe whose reader has quit
     IOError,
     NotSupported,    // the system or the file system has no such call
+    MovedAside,      // replacing the file moved it under the backup name, and stopped there
     Other,           // worded by the system
     // No folder for the recovery copies, found without a system call
     NoHomeFolder,       // the home folder is not set, or not a folder
@@ -63,15 +64,16 @@ struct Transfer
 // The calls come on one thread, which may be another than the one that made the
 // object and is not the window's: a call may take as long as the system does.
 // TextFile makes them in these orders, any of them cut short by a failure, after
-// which only discard() (or the destructor) comes, with remove() where a copy goes:
+// which only discard() (or the destructor) comes:
 //   reading:   openForReading [tryLock(false) [pause tryLock(false)]... size]
 //              availableMemory read...
 //   a stream:  examine openStream write... close
 //   replacing: examine [openExisting] (createUnnamed | createNamed...) [giveOwner]
-//              write... sync copyAttributes [nameUnnamed...] close replaceTarget syncFolder
+//              write... sync copyAttributes [nameUnnamed...] close
+//              (moveIntoPlace | replaceTarget [removeBackup | restoreTarget | moveIntoPlace]) syncFolder
 //   in place:  examine openExisting [createUnnamed | createNamed...] [giveOwner dropNew]
-//              tryLock(true) [pause tryLock(true)]... copyTo... empty write... sync remove close;
-//              a failed write or sync: restoreFrom, then remove unless it failed
+//              tryLock(true) [pause tryLock(true)]... copyTo... truncate write... sync close;
+//              a failed write or sync: restoreFrom
 class SystemFile
 {
 public:
@@ -114,7 +116,15 @@ public:
     virtual FileError copyAttributes() = 0;  // the target's permissions, ACL and extended attributes go to the new file
     virtual FileError nameUnnamed(const QString &name) = 0;  // Exists when taken
     virtual FileError close() = 0;
-    virtual FileError replaceTarget() = 0; // the closed new file takes the target's place
+    // The closed new file takes the place of the target examine() found. A system that moves the
+    // old file aside to do so puts it under backup, in the target's folder, until removeBackup();
+    // should the new file then fail to take its place, the old one is left there: MovedAside.
+    // NotFound when the target has gone since.
+    virtual FileError replaceTarget(const QString &backup) = 0;
+    virtual void removeBackup(const QString &backup) noexcept = 0;
+    virtual FileError restoreTarget(const QString &backup) = 0;  // the old file takes its name back
+    // Where there is no target: the closed new file takes its name, and what the folder gives a new file.
+    virtual FileError moveIntoPlace() = 0;
     virtual FileError syncFolder() = 0;    // the new name is on disk
 
     // Writing in place, and reading while another program may write

@@ -75,6 +75,7 @@ private:
         Read,
         TooLarge,        // the input does not fit in memory, or has gone on past any table
         Save,
+        SaveMovedAside,  // as Save, but the old file is left under the backup name named by place
         Unconfirmed,     // the new file is in place, but the system did not confirm it is on disk
         BusyReading,     // another program holds the file
         BusySaving,
@@ -93,7 +94,8 @@ private:
         InPlace,         // the target itself is emptied and written, its old contents kept in a copy
     };
 
-    // place is the folder for CreateInFolder and RecoveryFolder, the copy for WriteInPlaceKept.
+    // place is the folder for CreateInFolder and RecoveryFolder, the copy for WriteInPlaceKept, the
+    // backup for SaveMovedAside.
     [[noreturn]] void fail(Failure failure, FileError error, const QString &place = QString());
     static Failure meant(Failure failure, FileProblem problem);
     FileError found(FileProblem problem) const;  // an error the system did not report, in its terms
@@ -121,6 +123,7 @@ private:
     [[noreturn]] void failWriting(FileError error);  // in place, the old contents go back first
     void commit();                        // every written byte on disk and in place of the target
     void replaceTarget();
+    void takeTargetsPlace();              // of a target that exists
 
     const QString fileName;
     const std::unique_ptr<SystemFile> system;
@@ -136,7 +139,9 @@ private:
 
     // Writing
     Writing writing = Writing::Stream;
+    bool targetExists = false;
     bool unnamed = false;                 // the new file gets its name only once complete
+    QString newName;                      // the new file's, once it has one
     QString recovery;                     // the old contents of a file written in place, until it is complete
                                           // (removed unused should the save stop before the file is touched)
 

@@ -33,7 +33,7 @@ const TextFile::Message TextFile::Messages[] = {
       u"ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした: %2\n\n元の内容はそのままです。" },
     { Failure::RecoveryFolder, Message::NameReasonPlace,
       u"ファイル \"%1\" を直接書き換える前に、元の内容の控えを作れませんでした。"
-      u"控えを置くフォルダ \"%3\" を使えません: %2\n\n元の内容はそのままです。" },
+      u"控えを置くフォルダー \"%3\" を使えません: %2\n\n元の内容はそのままです。" },
     { Failure::WriteInPlace, Message::NameReason,
       u"ファイル \"%1\" に書き込めません: %2\n\n"
       u"元の内容に戻しました。表はそのままですので、別の場所に保存してください。" },
@@ -43,6 +43,9 @@ const TextFile::Message TextFile::Messages[] = {
     { Failure::Read, Message::NameReason, u"ファイル \"%1\" を読み込めません: %2" },
     { Failure::TooLarge, Message::NameReason, u"ファイル \"%1\" は大きすぎて読み込めません: %2" },
     { Failure::Save, Message::NameReason, u"ファイル \"%1\" を保存できません: %2" },
+    { Failure::SaveMovedAside, Message::NameReasonPlace,
+      u"ファイル \"%1\" を保存できません: %2\n\n"
+      u"元の内容はファイル \"%3\" に移されたままです。表はそのままですので、別の場所に保存してください。" },
     { Failure::Unconfirmed, Message::NameReason,
       u"ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: %2" },
     // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
@@ -196,11 +199,12 @@ QString TextFile::errorText(FileError error) const
     case FileProblem::IOError:
         return QStringLiteral("入出力エラーが起きました");
     case FileProblem::NoHomeFolder:
-        return QStringLiteral("ホームフォルダがありません (環境変数 HOME が設定されていないか、フォルダを指していません)");
+        return QStringLiteral("ホームフォルダーがありません (環境変数 HOME が設定されていないか、フォルダーを指していません)");
     case FileProblem::RelativeDataFolder:
         return QStringLiteral("環境変数 XDG_DATA_HOME が絶対パスではありません");
     case FileProblem::None:
     case FileProblem::NotSupported:
+    case FileProblem::MovedAside:
     case FileProblem::Other:
         break;
     }

@@ -4,6 +4,8 @@
 
 #include "io/RecoveryFolder.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <utility>
@@ -14,9 +16,12 @@ namespace {
 // looping.
 constexpr int MaxNameAttempts = 100;
 
+const QString TemporarySuffix = QStringLiteral(".tmp");
+const QString BackupSuffix = QStringLiteral(".bak");
+
 QString temporaryName(const QString &prefix)
 {
-    return prefix + QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+    return prefix + QString::number(QRandomGenerator::system()->generate64(), 16) + TemporarySuffix;
 }
 
 // Gives give the name of each attempt in turn while the last one was taken.
@@ -55,6 +60,7 @@ void TextFile::openForWriting()
     SystemFile::Target target;
     if (const FileError error = system->examine(target))
         fail(Failure::Create, error);
+    targetExists = target.exists;
     if (target.exists && target.kind != SystemFile::Kind::Regular) {
         // Nothing stored is lost should the user stop a pipe or a device part-way; a reader that
         // holds back must not hold the window, so Cancel stays.
@@ -103,8 +109,10 @@ FileError TextFile::createNew()
     unnamed = !error;
     if (error.problem != FileProblem::NotSupported)
         return error;
-    return giveFreshName(options.temporaryPrefix,
-                         [this](const QString &name) { return system->createNamed(name); });
+    return giveFreshName(options.temporaryPrefix, [this](const QString &name) {
+        newName = name;
+        return system->createNamed(name);
+    });
 }
 
 void TextFile::startInPlace()
@@ -213,16 +221,45 @@ void TextFile::replaceTarget()
         fail(Failure::Save, error);
     // The unnamed file gets a name only now, complete; a kill before this leaves nothing.
     if (unnamed) {
-        if (const FileError error = giveFreshName(options.temporaryPrefix,
-                                                  [this](const QString &name) { return system->nameUnnamed(name); }))
+        if (const FileError error = giveFreshName(options.temporaryPrefix, [this](const QString &name) {
+                newName = name;
+                return system->nameUnnamed(name);
+            }))
             fail(Failure::Save, error);
     }
     if (const FileError error = system->close())
         fail(Failure::Save, error);
     progress->setCancellable(false);
-    if (const FileError error = system->replaceTarget())
+    if (targetExists)
+        takeTargetsPlace();
+    else if (const FileError error = system->moveIntoPlace())
         fail(Failure::Save, error);
     if (const FileError error = system->syncFolder())
         fail(Failure::Unconfirmed, error);
     removeRecoveryCopiesOf(fileName);
+}
+
+// Where the system moves the old file aside to replace it, the old file is never lost: should
+// the new one not take its place, it takes its name back, or the user is told where it is.
+void TextFile::takeTargetsPlace()
+{
+    const QString backup = newName.chopped(TemporarySuffix.size()) + BackupSuffix;
+    const FileError error = system->replaceTarget(backup);
+    switch (error.problem) {
+    case FileProblem::None:
+        // The save is complete, whether or not the old table can go now.
+        system->removeBackup(backup);
+        return;
+    case FileProblem::NotFound:
+        // Gone since the save began: the new file simply takes the name.
+        if (const FileError moving = system->moveIntoPlace())
+            fail(Failure::Save, moving);
+        return;
+    case FileProblem::MovedAside:
+        if (system->restoreTarget(backup))
+            fail(Failure::SaveMovedAside, error, QFileInfo(fileName).dir().filePath(backup));
+        fail(Failure::Save, error);
+    default:
+        fail(Failure::Save, error);
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 // A system side that keeps the target in memory, logs each call by name, and fails the calls a
 // test names: faults the real systems make only rarely, or not at all on demand.
@@ -36,6 +37,8 @@ public:
         QStringList calls;
         QStringList names;            // the new file's and the copy's names, as given
         QByteArray fresh;             // the new file's contents
+        QString backup;               // the name replaceTarget() was given for the old file
+        QByteArray aside;             // the old file's contents under that name
         qsizetype readAt = 0;
         bool newFileLeft = false;     // a new file was there when the TextFile went
     };
@@ -113,9 +116,34 @@ public:
         return call(QStringLiteral("nameUnnamed"));
     }
     FileError close() override { return call(QStringLiteral("close")); }
-    FileError replaceTarget() override
+    // The old file goes aside under backup first, as on Windows.
+    FileError replaceTarget(const QString &backup) override
     {
-        if (const FileError error = call(QStringLiteral("replaceTarget")))
+        state.backup = backup;
+        const FileError error = call(QStringLiteral("replaceTarget"));
+        if (error.problem == FileProblem::MovedAside)
+            state.aside = std::exchange(state.contents, QByteArray());
+        if (error)
+            return error;
+        state.aside = std::exchange(state.contents, state.fresh);
+        fresh = false;
+        return {};
+    }
+    void removeBackup(const QString &) noexcept override
+    {
+        state.calls.append(QStringLiteral("removeBackup"));
+        state.aside.clear();
+    }
+    FileError restoreTarget(const QString &) override
+    {
+        if (const FileError error = call(QStringLiteral("restoreTarget")))
+            return error;
+        state.contents = std::exchange(state.aside, QByteArray());
+        return {};
+    }
+    FileError moveIntoPlace() override
+    {
+        if (const FileError error = call(QStringLiteral("moveIntoPlace")))
             return error;
         state.contents = state.fresh;
         fresh = false;

@@ -9,6 +9,7 @@
 #include "io/TextFile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -104,8 +105,10 @@ const QString Syncing = "label " + ShownFile + " がディスクに書き込ま�
 const QString Copying = "label " + ShownFile + " を書き換える前に、元の内容の控えを作っています…";
 const QString Saving = "label " + ShownFile + " を保存しています";
 
-const QString Replaced =
-        "write " + Syncing + " sync copyAttributes nameUnnamed close cancel off replaceTarget syncFolder";
+// The new file, complete; then into the target's place.
+const QString Completed = "write " + Syncing + " sync copyAttributes nameUnnamed close cancel off";
+const QString Moved = " moveIntoPlace syncFolder";
+const QString Replaced = " replaceTarget removeBackup syncFolder";
 const QString InPlace = "lockExclusive " + Copying + " copyTo " + Saving + " cancel off truncate write " + Syncing
         + " sync close";
 
@@ -135,13 +138,26 @@ private slots:
         State named = target(false);
         named.unnamedFiles = false;
 
-        QTest::newRow("new file, made without a name") << target(false) << "examine createUnnamed " + Replaced << QByteArray("new");
+        QTest::newRow("new file, made without a name") << target(false) << "examine createUnnamed " + Completed + Moved
+                                                       << QByteArray("new");
         QTest::newRow("new file, named at once") << named
                                                  << "examine createNamed write " + Syncing
-                                                    + " sync copyAttributes close cancel off replaceTarget syncFolder"
+                                                    + " sync copyAttributes close cancel off" + Moved
                                                  << QByteArray("new");
-        QTest::newRow("file replaced") << target(true) << "examine openExisting createUnnamed giveOwner " + Replaced
+        QTest::newRow("file replaced") << target(true) << "examine openExisting createUnnamed giveOwner " + Completed + Replaced
                                        << QByteArray("new");
+        State namedReplacing = target(true);
+        namedReplacing.unnamedFiles = false;
+        QTest::newRow("file replaced by a file named at once")
+                << namedReplacing
+                << "examine openExisting createNamed giveOwner write " + Syncing + " sync copyAttributes close cancel off"
+                        + Replaced
+                << QByteArray("new");
+        State gone = target(true);
+        gone.faults.insert(QStringLiteral("replaceTarget"), { FileProblem::NotFound, 2 });
+        QTest::newRow("file gone while it was saved")
+                << gone << "examine openExisting createUnnamed giveOwner " + Completed + " replaceTarget" + Moved
+                << QByteArray("new");
         QTest::newRow("hard-linked file written in place")
                 << target(true, Kind::Regular, true) << "examine openExisting " + InPlace << QByteArray("new");
         QTest::newRow("folder refusing new files: written in place")
@@ -163,6 +179,10 @@ private slots:
         QCOMPARE(state.calls.join(u' '), calls);
         QCOMPARE(state.contents, contents);
         QCOMPARE(recoveryFolderEntries(), QStringList());
+        // The old file is put aside under the new one's name, and goes once the save is complete.
+        if (state.calls.contains(u"replaceTarget"))
+            QCOMPARE(state.backup, state.names.last().chopped(4) + ".bak");
+        QCOMPARE(state.aside, QByteArray());
     }
 
     void failuresLeaveWhatTheySay_data()
@@ -232,6 +252,18 @@ private slots:
                                               << unsaved + "入出力エラーが起きました" << QByteArray("old") << false;
         QTest::newRow("replacing") << replaced << "replaceTarget" << FileProblem::Other
                                    << unsaved + "system's words for 5" << QByteArray("old") << false;
+        QTest::newRow("replacing, the old file moved aside and back")
+                << replaced << "replaceTarget" << FileProblem::MovedAside << unsaved + "system's words for 5"
+                << QByteArray("old") << false;
+        State unreturned = replaced;
+        unreturned.faults.insert(QStringLiteral("restoreTarget"), { FileProblem::AccessDenied, 13 });
+        QTest::newRow("replacing, the old file moved aside for good")
+                << unreturned << "replaceTarget" << FileProblem::MovedAside
+                << unsaved + "system's words for 5\n\n元の内容はファイル \"%backup\" に移されたままです。"
+                             "表はそのままですので、別の場所に保存してください。"
+                << QByteArray() << false;
+        QTest::newRow("new file taking its name") << target(false) << "moveIntoPlace" << FileProblem::AccessDenied
+                                                  << unsaved + denied << QByteArray() << false;
         QTest::newRow("syncing the folder") << replaced << "syncFolder" << FileProblem::IOError
                                             << unconfirmed + "入出力エラーが起きました" << QByteArray("new") << false;
 
@@ -268,7 +300,9 @@ private slots:
         state.faults.insert(failing, { problem, 5 });
         const Outcome outcome = save(state);
         const QString copy = QDir::toNativeSeparators(state.names.value(state.names.size() - 1));
-        QCOMPARE(outcome.message, QString(message).replace(QStringLiteral("%copy"), copy));
+        const QString backup = QDir::toNativeSeparators(QFileInfo(FileName).dir().filePath(state.backup));
+        QCOMPARE(outcome.message,
+                 QString(message).replace(QStringLiteral("%copy"), copy).replace(QStringLiteral("%backup"), backup));
         QCOMPARE(state.contents, contents);
         QCOMPARE(FindRecoveryCopies(FileName).size(), copyKept ? 1 : 0);
         QCOMPARE(recoveryFolderEntries().size(), copyKept ? 2 : 0);

@@ -1270,7 +1270,7 @@ void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy_data()
     QTest::addColumn<QByteArray>("dataHome");  // XDG_DATA_HOME; unset when empty
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("says");
-    const QString noHome = QStringLiteral("ホームフォルダがありません");
+    const QString noHome = QStringLiteral("ホームフォルダーがありません");
     QTest::newRow("HOME unset") << "unset" << QByteArray() << ENOENT << noHome;
     QTest::newRow("HOME a file") << "file" << QByteArray() << ENOENT << noHome;
     QTest::newRow("HOME missing") << "missing" << QByteArray() << ENOENT << noHome;

@@ -276,6 +276,7 @@ private slots:
     void waitsForAnotherProgramAtTheFile_data();
     void waitsForAnotherProgramAtTheFile();
     void inPlaceCallsGiveTheOldContentsBack();
+    void replacingCallsKeepTheOldFileAside();
     void savesAndLoadsThroughANamedPipe_data();
     void savesAndLoadsThroughANamedPipe();
     void savesToADevice();
@@ -633,6 +634,35 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
 
     QCOMPARE(readFile(table.secondName), Previous);
     QCOMPARE(namesIn(table.dir.path()), QStringList({ "second name.txt", "table.txt" }));
+}
+
+// What replacing a file does, in the calls of Windows' side itself: the old file waits under the
+// backup name, and should the new one not take its place, it gets its name back.
+void TestTextFileWindows::replacingCallsKeepTheOldFileAside()
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("table.txt");
+    QVERIFY(writeFile(path, Previous));
+    const std::unique_ptr<SystemFile> system = SystemFile::forName(path);
+    SystemFile::Target target;
+    QCOMPARE(system->examine(target).problem, FileProblem::None);
+    QCOMPARE(system->openExisting().problem, FileProblem::None);
+    QCOMPARE(system->createNamed("new.tmp").problem, FileProblem::None);
+    QCOMPARE(system->write("new", 3).count, 3);
+    QCOMPARE(system->close().problem, FileProblem::None);
+
+    QCOMPARE(system->replaceTarget("new.bak").problem, FileProblem::None);
+    QCOMPARE(readFile(path), QByteArray("new"));
+    QCOMPARE(readFile(dir.filePath("new.bak")), Previous);
+    QCOMPARE(attributesOf(path) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    system->removeBackup("new.bak");
+    QCOMPARE(namesIn(dir.path()), QStringList { "table.txt" });
+
+    // As a replace that stopped half-way leaves the old file.
+    QVERIFY(MoveFileExW(nativePath(path).c_str(), nativePath(dir.filePath("aside.bak")).c_str(), 0));
+    QCOMPARE(system->restoreTarget("aside.bak").problem, FileProblem::None);
+    QCOMPARE(readFile(path), QByteArray("new"));
+    QCOMPARE(namesIn(dir.path()), QStringList { "table.txt" });
 }
 
 void TestTextFileWindows::savesAndLoadsThroughANamedPipe_data()

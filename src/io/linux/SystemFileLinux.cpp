@@ -295,7 +295,23 @@ FileError LinuxFile::close()
     return ::close(closing.release()) != 0 ? posixError() : FileError();
 }
 
-FileError LinuxFile::replaceTarget()
+// rename(2) replaces the target in one step: nothing is ever moved aside.
+FileError LinuxFile::replaceTarget(const QString &)
+{
+    return moveIntoPlace();
+}
+
+void LinuxFile::removeBackup(const QString &) noexcept
+{
+}
+
+FileError LinuxFile::restoreTarget(const QString &)
+{
+    return posixError(ENOENT);
+}
+
+// copyAttributes() has given the new file what the folder gives a new one.
+FileError LinuxFile::moveIntoPlace()
 {
     if (::renameat(folder.fd, freshName.constData(), folder.fd, name.constData()) != 0)
         return posixError();

@@ -61,7 +61,10 @@ public:
     FileError copyAttributes() override;
     FileError nameUnnamed(const QString &name) override;
     FileError close() override;
-    FileError replaceTarget() override;
+    FileError replaceTarget(const QString &backup) override;
+    void removeBackup(const QString &backup) noexcept override;
+    FileError restoreTarget(const QString &backup) override;
+    FileError moveIntoPlace() override;
     FileError syncFolder() override;
 
     FileError tryLock(bool exclusive) override;

@@ -70,6 +70,7 @@ constexpr struct
     { ERROR_WRITE_FAULT, FileProblem::IOError },
     { ERROR_NOT_SUPPORTED, FileProblem::NotSupported },
     { ERROR_INVALID_FUNCTION, FileProblem::NotSupported },
+    { ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, FileProblem::MovedAside },
     { ERROR_GEN_FAILURE, FileProblem::Other },
 };
 
@@ -338,7 +339,7 @@ FileError WindowsFile::createUnnamed()
 FileError WindowsFile::createNamed(const QString &name)
 {
     // Hidden until complete; the table is nobody else's to read meanwhile.
-    const std::wstring newPath = targetPath.substr(0, targetPath.find_last_of(L'\\') + 1) + name.toStdWString();
+    const std::wstring newPath = inTargetFolder(name);
     fresh.reset(createOwnersFile(newPath, FILE_ATTRIBUTE_HIDDEN));
     if (!fresh.isOpen())
         return windowsError();
@@ -441,42 +442,58 @@ FileError WindowsFile::close()
     return error;
 }
 
-FileError WindowsFile::replaceTarget()
+// ReplaceFileW moves the old file under backup until the new one is in place, and carries its
+// ACL, attributes and streams over to the new one.
+FileError WindowsFile::replaceTarget(const QString &backup)
 {
-    const wchar_t *const newName = freshPath.c_str();
-    // Complete, the file need hide no longer; a replaced file's own attributes come over below.
-    if (!SetFileAttributesW(newName, FILE_ATTRIBUTE_NORMAL))
+    if (const FileError error = unhideNew())
+        return error;
+    if (!ReplaceFileW(targetPath.c_str(), freshPath.c_str(), inTargetFolder(backup).c_str(), 0, nullptr, nullptr))
         return windowsError();
-    // The old file moves to the backup name until the new one is in place, so that it is never
-    // lost, whichever step fails; its ACL, attributes and streams go to the new file.
-    const std::wstring backup = (freshPath.ends_with(L".tmp") ? freshPath.substr(0, freshPath.size() - 4) : freshPath)
-            + L".bak";
-    if (ReplaceFileW(targetPath.c_str(), newName, backup.c_str(), 0, nullptr, nullptr)) {
-        freshPath.clear();
-        // The save is complete, whether or not the old table can go now.
-        DeleteFileW(backup.c_str());
-        return {};
-    }
-    const DWORD error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
-        MoveFileExW(backup.c_str(), targetPath.c_str(), MOVEFILE_WRITE_THROUGH);
-    if (error != ERROR_FILE_NOT_FOUND)
-        return windowsError(error);
+    freshPath.clear();
+    return {};
+}
 
-    // A new file: it gets what the folder gives a new file, then its name.
+void WindowsFile::removeBackup(const QString &backup) noexcept
+{
+    DeleteFileW(inTargetFolder(backup).c_str());
+}
+
+FileError WindowsFile::restoreTarget(const QString &backup)
+{
+    return MoveFileExW(inTargetFolder(backup).c_str(), targetPath.c_str(), MOVEFILE_WRITE_THROUGH) ? FileError()
+                                                                                                  : windowsError();
+}
+
+// The new file was its owner's alone until complete: now it gets what the folder gives a new file.
+FileError WindowsFile::moveIntoPlace()
+{
+    if (const FileError error = unhideNew())
+        return error;
     if (volumeFlags & FILE_PERSISTENT_ACLS) {
         ACL inherited;
         InitializeAcl(&inherited, sizeof inherited, ACL_REVISION);
         const DWORD result = SetNamedSecurityInfoW(
-                const_cast<wchar_t *>(newName), SE_FILE_OBJECT,
-                DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, &inherited, nullptr);
+                freshPath.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+                nullptr, nullptr, &inherited, nullptr);
         if (result != ERROR_SUCCESS)
             return windowsError(result);
     }
-    if (!MoveFileExW(newName, targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(freshPath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return windowsError();
     freshPath.clear();
     return {};
+}
+
+// Complete, the file need hide no longer; a replaced file's own attributes come over with it.
+FileError WindowsFile::unhideNew()
+{
+    return SetFileAttributesW(freshPath.c_str(), FILE_ATTRIBUTE_NORMAL) ? FileError() : windowsError();
+}
+
+std::wstring WindowsFile::inTargetFolder(const QString &name) const
+{
+    return targetPath.substr(0, targetPath.find_last_of(L'\\') + 1) + name.toStdWString();
 }
 
 // MOVEFILE_WRITE_THROUGH has put the name on disk; ReplaceFileW gives no such promise, nor a way to ask.

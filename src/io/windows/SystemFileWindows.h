@@ -74,7 +74,10 @@ public:
     FileError copyAttributes() override;
     FileError nameUnnamed(const QString &name) override;
     FileError close() override;
-    FileError replaceTarget() override;
+    FileError replaceTarget(const QString &backup) override;
+    void removeBackup(const QString &backup) noexcept override;
+    FileError restoreTarget(const QString &backup) override;
+    FileError moveIntoPlace() override;
     FileError syncFolder() override;
 
     FileError tryLock(bool exclusive) override;
@@ -89,6 +92,8 @@ public:
 
 private:
     void dropFresh() noexcept;
+    FileError unhideNew();
+    std::wstring inTargetFolder(const QString &name) const;
     Transfer writeStream(const char *data, qsizetype size);
     void dropStreamWrite() noexcept;
     HANDLE out() const { return fresh.isOpen() ? fresh.handle : file.handle; }  // where writes go
