@@ -167,23 +167,38 @@ private slots:
     }
 
     // Qt calls every message box an alert, which a reader speaks as a warning.
-    void errorBoxIsAnError()
+    void boxesThatTellAreDialogs_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("an error") << "error" << "エラー" << "カンマ";
+        QTest::newRow("the version") << "version" << "Kelmora" << "Kelmora(Yahoo!Auctions用)";
+    }
+
+    void boxesThatTellAreDialogs()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        QFETCH(QString, start);
         showAtC5();
         form->Edit->setText("a,b");
-        QString role, name, description;
+        QString role, shownName, description;
         QTimer::singleShot(0, [&] {
             QTRY_VERIFY(QApplication::activeModalWidget());
-            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(QApplication::activeModalWidget());
-            role = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(box->role()));
-            name = box->text(QAccessible::Name);
-            description = box->text(QAccessible::Description);
+            QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(QApplication::activeModalWidget());
+            role = QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(shown->role()));
+            shownName = shown->text(QAccessible::Name);
+            description = shown->text(QAccessible::Description);
             QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
         });
-        QTest::keyClick(form->Edit, Qt::Key_Return);
+        if (box == "error")
+            QTest::keyClick(form->Edit, Qt::Key_Return);
+        else
+            form->V1->trigger();
         QCOMPARE(role, "Dialog");
-        QCOMPARE(name, "エラー");
-        QVERIFY2(description.startsWith("カンマ"), qPrintable(description));
+        QCOMPARE(shownName, name);
+        QVERIFY2(description.startsWith(start), qPrintable(description));
     }
 
     // A reader that keeps the cells' names learns of every changed one.

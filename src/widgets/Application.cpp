@@ -16,13 +16,18 @@ TApplication *Application = nullptr;
 
 namespace {
 
+QString title()
+{
+    return Application ? Application->Title : QString();
+}
+
 // A modal box with the application's Title as caption (X11 shows the
 // executable's name for an empty one), over the main window.
 class Box : public QMessageBox
 {
 public:
     Box(Icon icon, const QString &text, StandardButtons buttons)
-        : QMessageBox(icon, Application ? Application->Title : QString(), text, buttons, ownerWindow())
+        : QMessageBox(icon, title(), text, buttons, ownerWindow())
     { }
 
 private:
@@ -36,16 +41,17 @@ private:
 };
 
 // Qt presents every message box to a reader as an alert, which readers call a
-// warning; this one is an error dialog, named so. Its text is its description:
-// readers skip a label of fewer than three words, and Japanese has no spaces.
-class ErrorBox : public Box
+// warning; a box that tells rather than warns is a dialog, named so. Its text is
+// its description: readers skip a label of fewer than three words, and Japanese
+// has no spaces.
+class TellingBox : public Box
 {
     Q_OBJECT
 
 public:
-    explicit ErrorBox(const QString &text) : Box(Critical, text, Ok)
+    TellingBox(Icon icon, const QString &name, const QString &text) : Box(icon, text, Ok)
     {
-        setAccessibleName(QStringLiteral("エラー"));
+        setAccessibleName(name);
         setAccessibleDescription(text);
     }
 
@@ -53,7 +59,7 @@ public:
     {
         if (className != QLatin1StringView(staticMetaObject.className()))
             return nullptr;
-        return new QAccessibleWidget(static_cast<ErrorBox *>(object), QAccessible::Dialog);
+        return new QAccessibleWidget(static_cast<TellingBox *>(object), QAccessible::Dialog);
     }
 };
 
@@ -69,7 +75,7 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(translator);
     LineEditorAccessible::install();
-    QAccessible::installFactory(ErrorBox::accessible);
+    QAccessible::installFactory(TellingBox::accessible);
     // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
     connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
     Application = this;
@@ -110,12 +116,12 @@ void TApplication::commitData(QSessionManager &manager)
 
 void TApplication::ShowException(const QString &message)
 {
-    ErrorBox(message).exec();
+    TellingBox(QMessageBox::Critical, QStringLiteral("エラー"), message).exec();
 }
 
 void ShowMessage(const QString &text)
 {
-    Box(QMessageBox::NoIcon, text, QMessageBox::Ok).exec();
+    TellingBox(QMessageBox::NoIcon, title(), text).exec();
 }
 
 int AskWarning(const QString &text, const QStringList &buttons, int defaultButton, int escapeButton)
