@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QScrollBar>
 #include <QWindow>
@@ -241,6 +243,66 @@ void pageScroll(benchmark::State &state, const Case &c)
     clearTable();
 }
 
+// Every data cell.
+const QRect WholeTable(1, 1, 7, 99);
+
+// Copying the whole table to the clipboard, as tab-separated text with the cells' own bytes beside it.
+void copyCells(benchmark::State &state, const Case &c)
+{
+    setTable(c.table);
+    Form1->hyou->select(WholeTable);
+    for (auto _ : state)
+        Form1->C1Click();
+    clearTable();
+}
+
+// Pasting it back over an empty table, every cell checked first.
+void pasteCells(benchmark::State &state, const Case &c)
+{
+    setTable(c.table);
+    Form1->hyou->select(WholeTable);
+    Form1->C1Click();
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearTable();
+        Form1->hyou->select(QRect(1, 1, 1, 1));
+        state.ResumeTiming();
+        Form1->P1Click();
+    }
+    check(tableIs(c.table), "pasting did not give the copied table back");
+    clearTable();
+}
+
+// A program that holds the cells as Unicode already and checks nothing: it joins them with tabs and
+// line ends for the clipboard, and splits the clipboard's text at them.
+void clipboardBaseline(benchmark::State &state, const Case &c, bool paste)
+{
+    QList<QStringList> shown;
+    for (const QByteArrayList &row : c.table) {
+        QStringList texts;
+        for (const QByteArray &cell : row)
+            texts.append(CodePage932::toUnicode(cell));
+        shown.append(texts);
+    }
+    const auto join = [&shown] {
+        QStringList rows;
+        for (const QStringList &row : shown)
+            rows.append(row.join(u'\t'));
+        return rows.join(QStringLiteral("\r\n"));
+    };
+    QGuiApplication::clipboard()->setText(join());
+    for (auto _ : state) {
+        if (paste) {
+            QList<QStringList> cells;
+            for (const QString &row : QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n")))
+                cells.append(row.split(u'\t'));
+            benchmark::DoNotOptimize(cells);
+        } else {
+            QGuiApplication::clipboard()->setText(join());
+        }
+    }
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -300,6 +362,11 @@ int main(int argc, char *argv[])
         add(std::string("firstpaint/") + c.name, firstPaint, std::cref(c))->Repetitions(5);
     for (const Case &c : cases)
         add(std::string("pagescroll/") + c.name, pageScroll, std::cref(c))->Repetitions(5);
+    const Case clipboardTable {"spread8MiB", BenchData::spreadOverCells(8 * MiB), {}};
+    add("copy/spread8MiB", copyCells, std::cref(clipboardTable))->Repetitions(5);
+    add("copy_baseline/spread8MiB", clipboardBaseline, std::cref(clipboardTable), false)->Repetitions(5);
+    add("paste/spread8MiB", pasteCells, std::cref(clipboardTable))->Repetitions(5);
+    add("paste_baseline/spread8MiB", clipboardBaseline, std::cref(clipboardTable), true)->Repetitions(5);
     const QByteArray bigCell = BenchData::japaneseText(64 * MiB);
     add("repaint/cell64MiB", repaint, bigCell)->Repetitions(5);
     add("repaint_baseline/empty", repaint, QByteArray())->Repetitions(5);

@@ -99,6 +99,13 @@ def main():
         rows.append([label, ms(times[name]), ms(times[baseline]), f"{ratio:.2f}x", "time ≤ 2x", "",
                      verdict(["time"] if ratio > 2 else [])])
 
+    # Copy and paste run on the window's thread: they end before a progress window would be due.
+    for name, label in (("copy/spread8MiB", "Copy every cell, 8 MiB over 693 cells"),
+                        ("paste/spread8MiB", "Paste them back over an empty table")):
+        baseline = name.replace("/", "_baseline/")
+        rows.append([label, ms(times[name]), ms(times[baseline]), f"{times[name] / times[baseline]:.2f}x",
+                     "time < 500 ms", "", verdict(["time"] if times[name] >= 500 else [])])
+
     # A frame with long cells in view beside the same frame with typical rows.
     for name, label in (("firstpaint", "First paint after loading"), ("pagescroll", "Page scroll, in view:")):
         base = times[name + "/a_typical"]
