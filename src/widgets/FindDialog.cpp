@@ -22,14 +22,21 @@ QToolButton *button(const QString &name, const QString &tip, QWidget *parent)
 
 } // namespace
 
-TFindDialog::TFindDialog(const QRect &bounds, QWidget *parent)
-    : QFrame(parent), sought(new QLineEdit(this)), result(new QLabel(this))
+TFindDialog::TFindDialog(const QRect &bounds, QWidget *parent) : QFrame(parent)
 {
     setGeometry(bounds);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     setAccessibleName(QStringLiteral("検索"));
+    hide();
+}
 
+// Made when first opened: a line edit costs the program's start a few milliseconds and half a
+// megabyte that most sessions never use.
+void TFindDialog::build()
+{
+    sought = new QLineEdit(this);
+    result = new QLabel(this);
     auto *label = new QLabel(QStringLiteral("検索:"), this);
     label->setBuddy(sought);
     sought->setAccessibleName(QStringLiteral("検索する文字列"));
@@ -63,16 +70,17 @@ TFindDialog::TFindDialog(const QRect &bounds, QWidget *parent)
         CloseDialog();
         OnClose();
     });
-    hide();
 }
 
 QString TFindDialog::FindText() const
 {
-    return sought->text();
+    return sought ? sought->text() : QString();
 }
 
 void TFindDialog::Execute()
 {
+    if (!sought)
+        build();
     show();
     raise();
     sought->setFocus(Qt::ShortcutFocusReason);
@@ -86,6 +94,7 @@ void TFindDialog::CloseDialog()
 
 void TFindDialog::ShowResult(const QString &text)
 {
+    Q_ASSERT(result);  // nothing is found before the box has been opened
     result->setText(text);
     result->setToolTip(text);
     // Readers speak of the control they are in: the sought text's line tells the result too.

@@ -35,6 +35,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QLineEdit *sought;
-    QLabel *result;
+    void build();
+
+    QLineEdit *sought = nullptr;
+    QLabel *result = nullptr;
 };
