@@ -13,9 +13,7 @@ using namespace Windows;
 FileError userDataFolder(QString &folder)
 {
     folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    // %LOCALAPPDATA% itself is always there; a folder of its own under it (Qt's test mode) is
-    // made on first use.
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+    if (folder.isEmpty()) {
         folder = QStringLiteral("%LOCALAPPDATA%");
         return { FileProblem::NoHomeFolder, ERROR_PATH_NOT_FOUND };
     }
@@ -25,7 +23,8 @@ FileError userDataFolder(QString &folder)
 FileError makePrivateFolder(const QString &folder)
 {
     const std::wstring path = longPath(folder);
-    // The folders above it are made as any new folder is; a failure shows in the next step.
+    // The folders above it (a folder of its own under %LOCALAPPDATA%, in Qt's test mode) are made
+    // as any new folder is; a failure shows in the next step.
     QDir().mkpath(QFileInfo(folder).absolutePath());
     if (createOwnersFolder(path))
         return {};
