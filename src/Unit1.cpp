@@ -7,7 +7,7 @@
 #include "text/CodePage.h"
 #include "text/LooseMatch.h"
 #include "widgets/Application.h"
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 
 #include <QDir>
 

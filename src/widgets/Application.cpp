@@ -1,6 +1,6 @@
 #include "widgets/Application.h"
 
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 #include "widgets/Form.h"
 #include "widgets/lineedit/LineEditorAccessible.h"
 

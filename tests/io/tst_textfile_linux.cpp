@@ -4,7 +4,7 @@
 #include "TestMain.h"
 
 #include "widgets/Event.h"
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 #include "io/Exceptions.h"
 #include "io/linux/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"

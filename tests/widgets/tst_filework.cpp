@@ -8,7 +8,7 @@
 #include "io/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 
 #include "widgets/Application.h"
-#include "widgets/ProgressWindow.h"
-#include "widgets/SharedProgress.h"
+#include "widgets/filework/ProgressWindow.h"
+#include "widgets/filework/SharedProgress.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
