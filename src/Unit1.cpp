@@ -7,7 +7,6 @@
 #include "text/CodePage.h"
 #include "text/LooseMatch.h"
 #include "widgets/Application.h"
-#include "widgets/filework/FileWork.h"
 
 #include <QDir>
 
