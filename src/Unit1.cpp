@@ -1,7 +1,7 @@
 #include "Unit1.h"
 
 #include "Version.h"
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/FileNames.h"
 #include "io/TextFile.h"
 #include "text/CodePage.h"

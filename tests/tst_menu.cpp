@@ -2,7 +2,7 @@
 #include "ShowAndActivate.h"
 #include "TestMain.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "Questions.h"
 #include "io/TextFile.h"
 #include "Unit1.h"

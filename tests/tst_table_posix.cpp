@@ -7,7 +7,7 @@
 #include "Questions.h"
 #include "TestMain.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "Unit1.h"
 
