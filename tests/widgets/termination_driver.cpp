@@ -4,7 +4,7 @@
 //   termination_driver save FILE BYTES  saves BYTES x's to FILE
 //   termination_driver load FILE        reads FILE to its end
 // A save or a load prints "working" as it starts and "done" once it has ended, then quits.
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/TextFile.h"
 #include "widgets/Application.h"
 #include "widgets/Form.h"
