@@ -315,7 +315,11 @@ bool TForm1::DoLooksLikeUtf8(const TRows &rows)
 std::optional<RecoveryCopy> TForm1::DoAskForRecoveryCopy(const QString &FileName)
 {
     enum { Load, Keep, Delete };
-    for (const RecoveryCopy &copy : FindRecoveryCopies(FileName)) {
+    FoundRecoveryCopies found;
+    RunFileWork([&](FileProgress &progress) { found = FindRecoveryCopies(FileName, &progress); });
+    if (!found.setAside.isEmpty())
+        ShowMessage(found.setAside);
+    for (const RecoveryCopy &copy : found.copies) {
         const QString question = copy.description()
                 + QStringLiteral("\n\n控えを表に読み込みますか？（読み込んだ表は保存するまで変更として扱います。"
                                  "残した控えは次に起動したときにもう一度お知らせします。）");

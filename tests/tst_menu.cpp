@@ -582,6 +582,8 @@ private slots:
     {
         TForm1 form;
         form.show();
+        // Showing looks for what saves cut short left, as file work, which holds every command.
+        QCoreApplication::processEvents();
         form.hyou->setCell(1, 1, "unsaved");
         Questions letChangesGo({"保存しない"});
         // Ends the loop with a failure when the menu item does not.

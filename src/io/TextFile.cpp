@@ -66,10 +66,12 @@ void TextFile::write(QByteArrayView text)
         return;
     if (end + text.size() > bufferSize) {
         flush();
-        // Big pieces skip the buffer: copying them would only cost time.
+        // Big pieces skip the buffer, copying them would only cost time; all but their last byte,
+        // which waits there: the file's last byte goes only in close(), once the record of a
+        // save in place says what the file will hold.
         if (text.size() >= bufferSize) {
-            writePieces(text.data(), text.size());
-            return;
+            writePieces(text.data(), text.size() - 1);
+            text = text.last(1);
         }
     }
     std::memcpy(buffer.get() + end, text.data(), size_t(text.size()));
@@ -144,6 +146,8 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
 void TextFile::close()
 {
     if (mode == Mode::Writing) {
+        if (writing == Writing::InPlace)
+            recordWhatIsWritten();
         flush();
         commit();
     }
@@ -152,8 +156,10 @@ void TextFile::close()
 
 void TextFile::abandon() noexcept
 {
-    if (writing != Writing::InPlace && !recovery.isEmpty())
-        removeRecoveryCopy(std::exchange(recovery, QString()));
+    // Before the file was emptied the copy is of no use; after, it is offered, once let go.
+    if (recovery && writing != Writing::InPlace)
+        recovery->remove();
+    recovery.reset();
     system->discard();
     progress->finish();
     mode = Mode::Closed;
@@ -200,6 +206,8 @@ void TextFile::writePieces(const char *data, qsizetype size)
     for (qsizetype at = 0; at < size; at += bufferSize) {
         const qsizetype piece = qMin(bufferSize, size - at);
         writeAll(data + at, piece);
+        if (writing == Writing::InPlace)
+            written.add(QByteArrayView(data + at, piece));
         done += piece;
         progress->step(done);
     }

@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(outcome.message,
                  QString(message).replace(QStringLiteral("%copy"), copy).replace(QStringLiteral("%backup"), backup));
         QCOMPARE(state.contents, contents);
-        QCOMPARE(FindRecoveryCopies(FileName).size(), copyKept ? 1 : 0);
+        QCOMPARE(FindRecoveryCopies(FileName).copies.size(), copyKept ? 1 : 0);
         QCOMPARE(recoveryFolderEntries().size(), copyKept ? 2 : 0);
         // A new file that never took the target's place is gone.
         QVERIFY(!state.newFileLeft);
@@ -385,7 +385,7 @@ private slots:
         const QString otherName = QStringLiteral("tables/other.txt");
         save(other, -1, otherName);
 
-        const QList<RecoveryCopy> copies = FindRecoveryCopies(FileName);
+        const QList<RecoveryCopy> copies = FindRecoveryCopies(FileName).copies;
         QCOMPARE(copies.size(), 1);
         QCOMPARE(copies.first().file, QDir::cleanPath(QDir::current().absoluteFilePath(FileName)));
         QCOMPARE(readFile(copies.first().copy), QByteArray("old"));
@@ -393,12 +393,12 @@ private slots:
         QVERIFY2(description.contains('"' + QDir::toNativeSeparators(copies.first().file) + '"')
                          && description.contains('"' + QDir::toNativeSeparators(copies.first().copy) + '"'),
                  qPrintable(description));
-        QCOMPARE(FindRecoveryCopies(QString()).size(), 2);
+        QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 2);
 
         save(later);
 
-        QCOMPARE(FindRecoveryCopies(FileName).size(), left);
-        QCOMPARE(FindRecoveryCopies(otherName).size(), 1);
+        QCOMPARE(FindRecoveryCopies(FileName).copies.size(), left);
+        QCOMPARE(FindRecoveryCopies(otherName).copies.size(), 1);
     }
 
     // The copy's name keeps the start of the file's and fits a file system's shortest limit
@@ -420,7 +420,7 @@ private slots:
         State alike = cutShort();
         save(alike, -1, "tables/" + name.chopped(1) + u'2');
 
-        const QList<RecoveryCopy> copies = FindRecoveryCopies("tables/" + name);
+        const QList<RecoveryCopy> copies = FindRecoveryCopies("tables/" + name).copies;
         QCOMPARE(copies.size(), 1);
         const QString copy = QFileInfo(copies.first().copy).fileName();
         QVERIFY2(copy.startsWith(name.left(20)), qPrintable(copy));

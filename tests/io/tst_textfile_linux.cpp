@@ -6,7 +6,7 @@
 #include "widgets/Event.h"
 #include "widgets/FileWork.h"
 #include "io/Exceptions.h"
-#include "io/linux/FileNameBytes.h"
+#include "io/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
@@ -981,7 +981,7 @@ void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
     QTest::newRow("stopped part-way: the old contents are written back")
             << "file size limit" << QByteArray("old\r\n") << EFBIG << "元の内容に戻しました";
     QTest::newRow("no copy of the old contents: nothing is written")
-            << "file size limit" << longText(1000) << EFBIG << "元の内容はそのままです";
+            << "file size limit" << longText(10000) << EFBIG << "元の内容はそのままです";
     QTest::newRow("not emptied: the old contents are kept")
             << "no truncation" << QByteArray("old\r\n") << EIO << "元の内容はそのままです";
 }
@@ -999,14 +999,14 @@ void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
     const int outcome = outcomeInChild(
             [&] {
                 if (stop == "file size limit") {
-                    // The process may not make a file bigger than this.
-                    const rlimit limit { 100, 100 };
+                    // The process may not make a file bigger than this, which the copy's record fits.
+                    const rlimit limit { 4096, 4096 };
                     std::signal(SIGXFSZ, SIG_IGN);
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 } else if (!failSystemCall(__NR_ftruncate, EIO)) {
                     ::_exit(CannotFilter);
                 }
-                save(path, { longText(1000) });
+                save(path, { longText(10000) });
             },
             false, said);
     if (outcome == CannotFilter)
@@ -1181,7 +1181,7 @@ void TestTextFileLinux::killedSaveInPlaceLeavesACopy()
     QCOMPARE(killedSave(path), -1);
 
     QCOMPARE(readBytes(path).size(), 1000);
-    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
+    const QList<RecoveryCopy> copies = FindRecoveryCopies(path).copies;
     QCOMPARE(copies.size(), 1);
     QCOMPARE(copies.first().file, path);
     QCOMPARE(readFile(copies.first().copy), QByteArray("old\r\n"));
@@ -1190,12 +1190,12 @@ void TestTextFileLinux::killedSaveInPlaceLeavesACopy()
     for (const QString &entry : recoveryFolderEntries())
         QVERIFY2(fileNameToBytes(entry).size() <= 143 - qsizetype(std::strlen(PartialCopySuffix)), qPrintable(entry));
 
-    QCOMPARE(FindRecoveryCopies(QString()).size(), 2);
+    QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 2);
 
     // Saved whole afterwards, the file needs its copy no more; the other file's stays.
     save(path, { "new" });
-    QCOMPARE(FindRecoveryCopies(path).size(), 0);
-    QCOMPARE(FindRecoveryCopies(QString()).size(), 1);
+    QCOMPARE(FindRecoveryCopies(path).copies.size(), 0);
+    QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 1);
     QCOMPARE(recoveryFolderEntries().size(), 2);
 }
 
@@ -1218,7 +1218,7 @@ void TestTextFileLinux::saveKilledWhileCopyingLeavesNoCopyToOffer()
              -1);
 
     QCOMPARE(readFile(path), longText(10000));
-    QCOMPARE(FindRecoveryCopies(QString()).size(), 0);
+    QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 0);
     // Nothing left is named as a whole copy is: only the record and the part copied.
     const QStringList left = recoveryFolderEntries();
     QCOMPARE(left.size(), 2);

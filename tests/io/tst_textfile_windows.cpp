@@ -527,7 +527,7 @@ void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
     file.rewrite();
     file.write(QByteArray(Piece + 1, 'x'));
 
-    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
+    const QList<RecoveryCopy> copies = FindRecoveryCopies(path).copies;
     QCOMPARE(copies.size(), 1);
     QVERIFY2(QFileInfo(copies.first().copy).fileName().startsWith("table.txt."), qPrintable(copies.first().copy));
     QCOMPARE(readFile(copies.first().copy), Previous);

@@ -82,7 +82,7 @@ public:
 
     FileError tryLock(bool exclusive) override;
     void pause() override;
-    FileError copyTo(const QString &copy) override;
+    FileError copyTo(const QString &copy, ContentCheck &copied) override;
     FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
 
