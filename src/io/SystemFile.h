@@ -23,6 +23,7 @@ enum class FileProblem {
     InvalidName,
     ReservedName,    // a device's name on Windows (NUL, COM1, ...), with or without an extension
     TrailingSpaceOrDot,  // a name Windows would cut at its end
+    DataStream,      // a colon after the drive: on Windows a part of another file that no folder lists
     ReadOnly,        // the file system
     ReadOnlyFile,    // the file itself may not be written
     TooManyLinks,    // symbolic links in a chain

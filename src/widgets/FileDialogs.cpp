@@ -1,5 +1,7 @@
 #include "widgets/FileDialogs.h"
 
+#include "io/FileNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -188,9 +190,9 @@ bool TFileDialog::Execute()
         return false;
     fileName = dialog.selectedFiles().value(0);
     // As in Windows' own dialogs, a name typed without an extension is the text file of that
-    // name; one that names an existing file (a device, say) stays as it is.
+    // name; one that names an existing file or a device (\\.\pipe\name) stays as it is.
     const QString withSuffix = fileName + QStringLiteral(".txt");
-    if (!QFileInfo::exists(fileName) && !QFileInfo(fileName).fileName().contains(u'.')
+    if (!QFileInfo::exists(fileName) && !IsDevicePath(fileName) && !QFileInfo(fileName).fileName().contains(u'.')
         && (mode == QFileDialog::AcceptSave || QFileInfo::exists(withSuffix)))
         fileName = withSuffix;
     settings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());

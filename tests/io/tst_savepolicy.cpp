@@ -29,7 +29,7 @@ const QString FileName = QStringLiteral("tables/sales.txt");
 // The file as the messages name it.
 const QString ShownFile = "ファイル \"" + QDir::toNativeSeparators(FileName) + "\"";
 // What a save written in place that failed part-way and was undone adds to its message.
-const QString Restored = QStringLiteral("\n\n元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
+const QString Restored = QStringLiteral("\n\n元の内容に戻しました。別の場所に保存してください。");
 
 // What became of a save or a load: the error box's text, or that the user stopped it.
 struct Outcome
@@ -260,7 +260,7 @@ private slots:
         QTest::newRow("replacing, the old file moved aside for good")
                 << unreturned << "replaceTarget" << FileProblem::MovedAside
                 << unsaved + "system's words for 5\n\n元の内容はファイル \"%backup\" に移されたままです。"
-                             "表はそのままですので、別の場所に保存してください。"
+                             "別の場所に保存してください。"
                 << QByteArray() << false;
         QTest::newRow("new file taking its name") << target(false) << "moveIntoPlace" << FileProblem::AccessDenied
                                                   << unsaved + denied << QByteArray() << false;
@@ -283,7 +283,7 @@ private slots:
         unrestorable.faults.insert(QStringLiteral("restoreFrom"), { FileProblem::IOError, 5 });
         QTest::newRow("in place: writing, and writing back") << unrestorable << "write" << FileProblem::NoSpace
                                                              << unwritable + full + "\n\n元の内容はファイル \"%copy\" に残してあります。"
-                                                                "表はそのままですので、別の場所に保存してください。"
+                                                                "別の場所に保存してください。"
                                                              << QByteArray() << true;
         QTest::newRow("in place: closing") << inPlace << "close" << FileProblem::IOError
                                            << unconfirmed + "入出力エラーが起きました" << QByteArray("new") << false;
@@ -492,7 +492,7 @@ private slots:
         folder.faults.insert(QStringLiteral("openForReading"), { FileProblem::IsFolder, 21 });
         QTest::newRow("folder") << folder
                                 << "\"" + QDir::toNativeSeparators(FileName)
-                                           + "\" はフォルダーです。\n読み込むには、表のファイルを選んでください。"
+                                           + "\" はフォルダーです。\n読み込むには、ファイルを選んでください。"
                                 << "openForReading";
         State large = regular;
         large.memory = 3;

@@ -348,7 +348,7 @@ void TestTextFileWindows::failuresKeepTheOldFile_data()
     QTest::newRow("loading from a missing folder")
             << "missing/table.txt" << "load" << int(ERROR_PATH_NOT_FOUND) << missing;
     QTest::newRow("loading a folder") << "folder" << "load" << int(ERROR_ACCESS_DENIED)
-                                      << QStringLiteral("\" はフォルダーです。\n読み込むには、表のファイルを選んでください。");
+                                      << QStringLiteral("\" はフォルダーです。\n読み込むには、ファイルを選んでください。");
     QTest::newRow("loading a file held without sharing")
             << "held.txt" << "load" << int(ERROR_SHARING_VIOLATION)
             << QStringLiteral("別のプログラムが開いているため読み込めません");

@@ -70,7 +70,7 @@ FileError WindowsFile::copyTo(const QString &copy, ContentCheck &copied)
     const std::wstring partial = longPath(copy + QLatin1String(PartialCopySuffix));
     // Left by a save killed while copying, under a name that is ours alone.
     DeleteFileW(partial.c_str());
-    Handle to(createOwnersFile(partial, FILE_ATTRIBUTE_NORMAL));
+    Handle to(createOwnersFile(partial, FILE_ATTRIBUTE_NORMAL, GENERIC_WRITE, 0));
     if (!to.isOpen())
         return windowsError();
     FileError error = rewind(file.handle);
