@@ -1230,38 +1230,49 @@ void TestTextFileLinux::saveKilledWhileCopyingLeavesNoCopyToOffer()
 void TestTextFileLinux::recoveryFolderIsTheUsersAlone_data()
 {
     QTest::addColumn<int>("mask");     // the umask
-    QTest::addColumn<int>("before");   // the folder's mode before the save; 0 where there is none
-    QTest::newRow("umask 000") << 0 << 0;
-    QTest::newRow("umask 022") << 022 << 0;
-    QTest::newRow("umask 077") << 077 << 0;
-    QTest::newRow("made open to all by an earlier version") << 022 << 0777;
+    QTest::addColumn<int>("before");   // the folders' mode before; 0 where there are none
+    QTest::addColumn<bool>("saving");  // else only looking for copies, as every start does
+    QTest::newRow("umask 000") << 0 << 0 << true;
+    QTest::newRow("umask 022") << 022 << 0 << true;
+    QTest::newRow("umask 077") << 077 << 0 << true;
+    QTest::newRow("made open to all by an earlier version") << 022 << 0777 << true;
+    QTest::newRow("left open to others, then looked through") << 022 << 0755 << false;
 }
 
+// The recovery folder and the program's folder above it.
 void TestTextFileLinux::recoveryFolderIsTheUsersAlone()
 {
     QFETCH(int, mask);
     QFETCH(int, before);
+    QFETCH(bool, saving);
     const LinkedTable table("old\r\n");
     QVERIFY(table.made);
     const QByteArray folder = fileNameToBytes(recoveryFolder());
-    const auto clean = qScopeGuard([] { QDir(recoveryFolder()).removeRecursively(); });
+    const QByteArray program = folder.left(folder.lastIndexOf('/'));
+    const auto clean = qScopeGuard([&program] { QDir(QFile::decodeName(program)).removeRecursively(); });
     if (before) {
         QVERIFY(QDir().mkpath(recoveryFolder()));
         QCOMPARE(::chmod(folder.constData(), mode_t(before)), 0);
+        QCOMPARE(::chmod(program.constData(), mode_t(before)), 0);
     }
 
     QCOMPARE(outcomeInChild(
                      [&] {
                          ::umask(mode_t(mask));
-                         save(table.path, { "new" });
+                         if (saving)
+                             save(table.path, { "new" });
+                         else
+                             FindRecoveryCopies(QString());
                      },
                      false),
              0);
 
-    struct stat status;
-    QCOMPARE(::stat(folder.constData(), &status), 0);
-    QCOMPARE(status.st_mode & 07777, mode_t(0700));
-    QCOMPARE(readFile(table.path), QByteArray("new\r\n"));
+    for (const QByteArray &made : { folder, program }) {
+        struct stat status;
+        QCOMPARE(::stat(made.constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    }
+    QCOMPARE(readFile(table.path), saving ? QByteArray("new\r\n") : QByteArray("old\r\n"));
 }
 
 void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy_data()
