@@ -4,7 +4,8 @@
 //   file_driver load FILE                prints the letter of a whole table, or
 //                                        "mixed" (cells of two saves) or "torn"
 //   file_driver offered FILE             prints each recovery copy offered for FILE, as
-//                                        "whole" or "damaged", and what was set aside
+//                                        "whole COPY" or "damaged COPY", and "set aside"
+//                                        when a record could not be read
 #include "io/TextFile.h"
 
 #include "io/Exceptions.h"
@@ -59,7 +60,7 @@ void offered(const QString &path)
 {
     const FoundRecoveryCopies found = FindRecoveryCopies(path);
     for (const RecoveryCopy &copy : found.copies)
-        std::puts(copy.damaged ? "damaged" : "whole");
+        std::printf("%s %s\n", copy.damaged ? "damaged" : "whole", qPrintable(copy.copy));
     if (!found.setAside.isEmpty())
         std::puts("set aside");
 }
