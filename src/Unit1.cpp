@@ -8,7 +8,6 @@
 #include "table/TableMessages.h"
 #include "text/CodePage.h"
 #include "widgets/Application.h"
-#include "widgets/FileWork.h"
 
 TForm1 *Form1 = nullptr;
 
