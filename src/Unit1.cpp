@@ -434,11 +434,11 @@ void TForm1::P1Click()
         Edit->paste();
         return;
     }
-    const ClipboardCells pasted = Clipboard::cells();
     const int ACol = hyou->col(), ARow = hyou->row();
+    const int fittingCols = hyou->colCount() - ACol, fittingRows = hyou->rowCount() - ARow;
+    const ClipboardCells pasted = Clipboard::cells(QSize(fittingCols, fittingRows));
     const bool fill = pasted.rowCount() == 1 && pasted.colCount() == 1;
     const QRect block = fill ? hyou->selection() : QRect(ACol, ARow, pasted.colCount(), pasted.rowCount());
-    const int fittingCols = hyou->colCount() - ACol, fittingRows = hyou->rowCount() - ARow;
     if (block.width() > fittingCols || block.height() > fittingRows)
         throw EConvertError(QStringLiteral("貼り付けられません。クリップボードの内容は %1 行 × %2 列ですが、現在のセル（%3）から"
                                            "表の右下の端までに入るのは %4 行 × %5 列までです。表は変わっていません。")
