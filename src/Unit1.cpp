@@ -6,6 +6,7 @@
 #include "table/PastePlan.h"
 #include "table/TableFind.h"
 #include "table/TableMessages.h"
+#include "table/TableShape.h"
 #include "text/CodePage.h"
 #include "widgets/Application.h"
 
@@ -345,7 +346,8 @@ void TForm1::P1Click()
         Edit->paste();
         return;
     }
-    PastePlan paste = PlanPaste(Clipboard::cells(), hyou->selection(), QPoint(hyou->col(), hyou->row()));
+    const ClipboardCells pasted = Clipboard::cells(QSize(TableCols, TableRows));
+    PastePlan paste = PlanPaste(pasted, hyou->selection(), QPoint(hyou->col(), hyou->row()));
     Table.changeCells(paste.block, std::move(paste.texts));
     if (paste.fill)
         DoShowCurrentCell();
