@@ -42,6 +42,7 @@ void TForm1::FormCreate()
     for (int row = 1; row < hyou->rowCount(); ++row)
         hyou->setCell(0, row, QByteArray::number(row));
     SavedCells = TableCells();  // nothing is unsaved yet
+    DoNameEntryCell(hyou->col(), hyou->row());
 }
 
 // A file manager starts the program with the file to open; without one, what saves cut
@@ -63,6 +64,13 @@ void TForm1::FormCloseQuery(bool &CanClose)
 void TForm1::hyouSelectCell(int ACol, int ARow, bool &)
 {
     Edit->setAnsiText(hyou->cell(ACol, ARow));
+    DoNameEntryCell(ACol, ARow);
+}
+
+// A screen reader in the entry box hears which cell Enter stores its text in.
+void TForm1::DoNameEntryCell(int ACol, int ARow)
+{
+    Edit->setAccessibleDescription(CellName(ACol, ARow) + QStringLiteral("に入力します"));
 }
 
 void TForm1::buttonClick()
@@ -94,11 +102,16 @@ void TForm1::DoCheckStorable(int ACol, const QByteArray &text)
             "制御文字 0x1A (Ctrl+Z) は入力できません。\n表ファイルはこの文字で終わるため、読み込み時にそれより後の行がすべて失われます。"));
 }
 
+// Enter stores the text; Escape gives it up, showing the cell's own text again.
 void TForm1::EditKeyPress(QChar &Key)
 {
     if (Key == QChar(13)) {
         Key = QChar(0);
         buttonClick();
+        hyou->setFocus();
+    } else if (Key == QChar(27)) {
+        Key = QChar(0);
+        Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
         hyou->setFocus();
     }
 }
@@ -107,6 +120,21 @@ void TForm1::hyouKeyPress(QChar &Key)
 {
     if (Key == QChar(13))
         Edit->setFocus();
+}
+
+// F2 or a double-click: the cell's own text, to go on from its end.
+void TForm1::hyouEditCell()
+{
+    Edit->setAnsiText(hyou->cell(hyou->col(), hyou->row()));
+    Edit->setFocus();
+    Edit->end(false);
+}
+
+// Typing in the table starts a new text in the entry box; the cell changes when it is stored.
+void TForm1::hyouStartTyping(QWidget *&Entry)
+{
+    Edit->clear();
+    Entry = Edit;
 }
 
 void TForm1::S1Click()

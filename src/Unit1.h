@@ -39,6 +39,8 @@ public:
     void buttonClick();
     void EditKeyPress(QChar &Key);
     void hyouKeyPress(QChar &Key);
+    void hyouEditCell();
+    void hyouStartTyping(QWidget *&Entry);
     void S1Click();
     void DoSave(const QString &FileName);
     void DoLoad(const QString &FileName);
@@ -65,6 +67,7 @@ private:
     enum class TSaved { Saved, Cancelled, Declined };
 
     void DoCheckStorable(int ACol, const QByteArray &text);
+    void DoNameEntryCell(int ACol, int ARow);
     TSaved DoSaveAs();
     bool DoAskToReplace(const QString &FileName);
     bool DoAskToSaveChanges();
