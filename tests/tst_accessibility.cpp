@@ -284,6 +284,8 @@ private slots:
         // A reader speaks of the control it is in, and reads a notification as it shows.
         QCOMPARE(box->accessibleDescription(), result.section(u' ', 1));
         QVERIFY2(heard.contains("Notification " + result.section(u' ', 1)), qPrintable(heard.join(u" | ")));
+        // The keyboard stays in the box, and so does the reader.
+        QCOMPARE(lastHeard("Focus"), "Focus 検索する文字列");
     }
 
     void movingTellsTheNewCell_data()

@@ -344,9 +344,14 @@ void TStringGrid::keepCurrentAway()
     selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 
+// Qt's table tells a reader that its new current cell has the focus, wherever the focus
+// is: a find from the find box would take the reader away from the box.
 void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     acceptInputMethods();
     tellScreenReader(QAccessible::ActiveDescendantChanged, current);
 }
