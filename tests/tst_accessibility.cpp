@@ -1,6 +1,7 @@
 // The main window as a screen reader meets it: names, the entry box's text
 // read and changed through Qt's accessibility interfaces, and what a reader
 // hears as cells are stored and the current cell moves.
+#include "TableCells.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
 
@@ -131,7 +132,7 @@ private slots:
     {
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(3, 5, "boxed");
+        ::setCell(*form, 3, 5, "boxed");
         QTest::keyClick(form->hyou, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), form->Edit);
         const auto first = std::ranges::find_if(heard, [](const QString &told) { return told.endsWith("セルの内容"); });
@@ -243,7 +244,7 @@ private slots:
         QFETCH(QStringList, names);
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(3, 5, "old");
+        ::setCell(*form, 3, 5, "old");
         QGuiApplication::clipboard()->setText("x\ty");
         if (command == u"undo") {
             form->hyou->select(QRect(1, 1, 1, 1));
@@ -274,14 +275,18 @@ private slots:
         QFETCH(QString, result);
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(3, 7, "sold");
+        ::setCell(*form, 3, 7, "sold");
         QTest::keyClick(form->hyou, Qt::Key_F, Qt::ControlModifier);
         QWidget *box = QApplication::focusWidget();
         QTRY_COMPARE(lastHeard("Focus"), "Focus 検索する文字列");
         QTest::keyClicks(box, sought);
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY2(heard.contains(result), qPrintable(heard.join(u" | ")));
+        // A reader speaks of the control it is in, and reads a notification as it shows.
         QCOMPARE(box->accessibleDescription(), result.section(u' ', 1));
+        QVERIFY2(heard.contains("Notification " + result.section(u' ', 1)), qPrintable(heard.join(u" | ")));
+        // The keyboard stays in the box, and so does the reader.
+        QCOMPARE(lastHeard("Focus"), "Focus 検索する文字列");
     }
 
     void movingTellsTheNewCell_data()
@@ -300,9 +305,9 @@ private slots:
         QFETCH(QString, cell);
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(form->hyou->col() + 1, 5, "d5");
-        form->hyou->setCell(form->hyou->col(), 6, "c6");
-        form->hyou->setCell(1, 5, "a5");
+        ::setCell(*form, form->hyou->col() + 1, 5, "d5");
+        ::setCell(*form, form->hyou->col(), 6, "c6");
+        ::setCell(*form, 1, 5, "a5");
         QTest::keyClick(form->hyou, Qt::Key(key));
         static const QStringList headers {"商品名", "落札価格", "落札者ID", "落札者メールアドレス"};
         const QString text = cell == u"c4" ? QString() : cell;
@@ -321,6 +326,8 @@ private slots:
         QTest::newRow("table") << "hyou" << int(QAccessible::Table) << "落札商品の表";
         QTest::newRow("entry box") << "Edit" << int(QAccessible::EditableText) << "セルの内容";
         QTest::newRow("button: its caption") << "button" << int(QAccessible::Button) << "入力";
+        // A frame would be a window of its own to a reader.
+        QTest::newRow("find box: a group in the window") << "DFind" << int(QAccessible::Grouping) << "検索";
     }
 
     void namesAndRoles()
@@ -329,9 +336,10 @@ private slots:
         QFETCH(int, role);
         QFETCH(QString, name);
         TForm1 form;
-        QWidget *widget = control == "hyou" ? static_cast<QWidget *>(form.hyou)
-                          : control == "Edit" ? static_cast<QWidget *>(form.Edit)
-                                              : form.button;
+        QWidget *widget = control == "hyou"    ? static_cast<QWidget *>(form.hyou)
+                          : control == "Edit"  ? static_cast<QWidget *>(form.Edit)
+                          : control == "DFind" ? static_cast<QWidget *>(form.DFind)
+                                               : form.button;
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible);
         QCOMPARE(int(accessible->role()), role);
@@ -369,6 +377,33 @@ private slots:
         };
         search(QAccessible::queryAccessibleInterface(form.MainMenu1));
         QCOMPARE(found, QStringList{key});
+    }
+
+    // The entry box says which cell Enter stores its text in, wherever the current cell goes.
+    void entryBoxNamesItsCell_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("at start") << QString() << "1 行目の「商品名」に入力します";
+        QTest::newRow("after a move") << "Down" << "2 行目の「商品名」に入力します";
+        QTest::newRow("after a find") << "find" << "7 行目の「落札者ID」に入力します";
+    }
+
+    void entryBoxNamesItsCell()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, description);
+        form = std::make_unique<TForm1>();
+        QVERIFY(showAndActivate(*form));
+        ::setCell(*form, 3, 7, "sold");
+        if (gesture == u"Down") {
+            QTest::keyClick(form->hyou, Qt::Key_Down);
+        } else if (gesture == u"find") {
+            QTest::keyClick(form->hyou, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), "sold");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Edit)->text(QAccessible::Description), description);
     }
 
     void buttonExplainsItself()

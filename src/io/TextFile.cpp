@@ -1,6 +1,7 @@
 #include "io/TextFile.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
+#include "base/InputLimit.h"
 #include "io/RecoveryFolder.h"
 
 #include <cstring>
@@ -8,11 +9,6 @@
 #include <utility>
 
 namespace {
-
-// An input without a size (a pipe, a device) is read up to this much: a sales table is kilobytes,
-// so one that has not ended by then never will (/dev/zero), and reading on would take the memory
-// the rest of the system needs.
-constexpr qint64 MaxEndlessInput = 128 * 1024 * 1024;
 
 // QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
 // in place, which for a field spanning many pieces saves copying it over and over.
@@ -231,7 +227,7 @@ qint64 TextFile::openInput()
     // a file too large for memory is known to be so before anything is read.
     memory = system->availableMemory();
     if (size < 0)
-        memory = qMin(memory, MaxEndlessInput);
+        memory = qMin(memory, MaxUnsizedInput);
     if (size > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
     return size;

@@ -1,42 +1,18 @@
 #include "widgets/Clipboard.h"
 
 #include "text/CodePage.h"
+#include "text/HtmlTable.h"
 #include "text/TabSeparated.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include <algorithm>
-
 namespace {
 
 const QString cellBytes = QStringLiteral("application/x-cp932-tab-separated-values");
 
 } // namespace
-
-int ClipboardCells::rowCount() const
-{
-    return int(bytes.isEmpty() ? texts.size() : bytes.size());
-}
-
-int ClipboardCells::colCount() const
-{
-    const auto widest = [](const auto &rows) {
-        qsizetype cols = 0;
-        for (const auto &row : rows)
-            cols = std::max(cols, row.size());
-        return int(cols);
-    };
-    return bytes.isEmpty() ? widest(texts) : widest(bytes);
-}
-
-QByteArray ClipboardCells::cell(int row, int col) const
-{
-    if (!bytes.isEmpty())
-        return bytes.at(row).value(col);
-    return CodePage932::fromUnicode(texts.at(row).value(col));
-}
 
 namespace Clipboard {
 
@@ -53,6 +29,7 @@ void setCells(const QList<QByteArrayList> &rows)
     }
     auto *data = new QMimeData;
     data->setText(TabSeparated::join(shown));
+    data->setHtml(HtmlTable::join(shown));
     data->setData(cellBytes, TabSeparated::join(rows));
     QGuiApplication::clipboard()->setMimeData(data);
 }
@@ -63,12 +40,15 @@ bool hasText()
     return data && (data->hasText() || data->hasFormat(cellBytes));
 }
 
-ClipboardCells cells()
+// The platform gives no size before it hands over the whole text (on X11, for
+// a large text, only once its transfer has begun), so the text is bounded as
+// soon as it is here.
+ClipboardCells cells(QSize largest)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasFormat(cellBytes))
-        return ClipboardCells(TabSeparated::split(data->data(cellBytes)));
-    return ClipboardCells(TabSeparated::split(data ? data->text() : QString()));
+        return ClipboardCells(data->data(cellBytes), largest);
+    return ClipboardCells(data ? data->text() : QString(), largest);
 }
 
 } // namespace Clipboard

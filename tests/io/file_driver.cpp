@@ -8,7 +8,7 @@
 //                                        when a record could not be read
 #include "io/TextFile.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 
 #include <QCoreApplication>
