@@ -20,6 +20,7 @@ void TForm1::FormCreate()
     for (int ARow = 1; ARow <= TableRows; ++ARow)
         hyou->setCell(0, ARow, QByteArray::number(ARow));
     connect(&Table, &SalesTable::cellsChanged, this, &TForm1::DoShowCells);
+    connect(&Table, &SalesTable::stateChanged, this, &TForm1::DoShowTitle);
 }
 
 // A file manager starts the program with the file to open; without one, what saves cut
@@ -138,17 +139,17 @@ void TForm1::DoSave(const QString &FileName)
 
 void TForm1::DoLoad(const QString &FileName)
 {
-    Table.replace(DoRead(FileName), FileName);
+    Table.replace(DoRead(FileName).rows, FileName);
     DoOfferFile(FileName);
 }
 
 // The whole file is read and split before any cell changes, so a load that
 // fails leaves the table as it was.
-TableRowList TForm1::DoRead(const QString &FileName)
+TableFileContents TForm1::DoRead(const QString &FileName, LineEnds Ends)
 {
-    TableRowList rows;
-    RunFileWork([&](FileProgress &progress) { rows = ReadTableFile(FileName, progress); });
-    return rows;
+    TableFileContents contents;
+    RunFileWork([&](FileProgress &progress) { contents = ReadTableFile(FileName, progress, Ends); });
+    return contents;
 }
 
 // The table's file is what both dialogs offer from now on.
@@ -171,20 +172,61 @@ void TForm1::DoOpen(const QString &FileName)
         return;
     }
     // Only a file that could be read is worth the question.
-    TableRowList rows = DoRead(FileName);
+    TableFileContents read = DoRead(FileName);
     if (Table.isChanged()) {
         if (!DoAskToSaveChanges())
             return;
         // The table may just have been saved to this very file, which then holds it.
         if (!Table.isChanged() && !IsOtherExistingFile(FileName, Table.fileName()))
-            rows = DoRead(FileName);
+            read = DoRead(FileName);
     }
-    const bool utf8 = LooksLikeUtf8(rows);
-    Table.replace(std::move(rows), FileName);
+    const std::optional<bool> converted = DoAskHowToRead(read, FileName);
+    if (!converted)
+        return;
+    Table.replace(std::move(read.rows), FileName);
+    if (*converted)
+        Table.markUnsaved();
     DoOfferFile(FileName);
     DoShowCurrentCell();
-    if (utf8)
-        ShowMessage(Unit1Messages::utf8File());
+}
+
+// A file another program wrote may be read as that program meant its line ends and its
+// text. What is read so is no longer what the file holds: whether it was, or nothing
+// when the user cancelled the load.
+std::optional<bool> TForm1::DoAskHowToRead(TableFileContents &Read, const QString &FileName)
+{
+    bool converted = false;
+    if (Read.lineFeedsOnly) {
+        const std::optional<bool> lineEnds = DoAskToConvert(Unit1Messages::lineFeeds());
+        if (!lineEnds)
+            return std::nullopt;
+        if (*lineEnds)
+            Read = DoRead(FileName, LineEnds::LineFeedToo);
+        converted = *lineEnds;
+    }
+    if (LooksLikeUtf8(Read.rows)) {
+        const std::optional<bool> toShiftJis = DoAskToConvert(Unit1Messages::utf8File());
+        if (!toShiftJis)
+            return std::nullopt;
+        if (*toShiftJis)
+            Read.rows = ConvertFromUtf8(std::move(Read.rows));
+        converted = converted || *toShiftJis;
+    }
+    return converted;
+}
+
+// Whether to read as the other program meant it, or as the file stands; nothing: cancelled.
+std::optional<bool> TForm1::DoAskToConvert(const Unit1Messages::Question &Question)
+{
+    using namespace Unit1Messages;
+    switch (AskWarning(Question.text, Question.buttons, Convert, CancelLoad)) {
+    case Convert:
+        return true;
+    case AsItIs:
+        return false;
+    default:
+        return std::nullopt;
+    }
 }
 
 // A save of the file that was cut short left it part-written, and its old contents in a
@@ -212,7 +254,7 @@ std::optional<RecoveryCopy> TForm1::DoAskForRecoveryCopy(const QString &FileName
 // holds what the cut-off save left, so the table is a change to it.
 void TForm1::DoLoadRecoveryCopy(const RecoveryCopy &Copy)
 {
-    TableRowList rows = DoRead(Copy.copy);
+    TableRowList rows = DoRead(Copy.copy).rows;
     if (!DoAskToSaveChanges())
         return;
     Table.replace(std::move(rows), Copy.file);
@@ -323,6 +365,11 @@ void TForm1::L2Click()
     const QRect block = hyou->selection();
     Table.changeCells(block, QByteArrayList(qsizetype(block.width()) * block.height()));
     DoShowCurrentCell();
+}
+
+void TForm1::DoShowTitle()
+{
+    setWindowTitle(Unit1Messages::title(Table.fileName(), Table.isChanged(), Application->Title));
 }
 
 // The grid shows what the table holds.

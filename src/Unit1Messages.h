@@ -22,7 +22,10 @@ Question saveChanges();
 enum { Load, Keep, Delete };
 Question loadRecoveryCopy(const QString &description);
 
-QString utf8File();
+enum { Convert, AsItIs, CancelLoad };
+Question lineFeeds();
+Question utf8File();
+QString title(const QString &fileName, bool changed, const QString &program);
 QString dropOneFile(qsizetype dropped);
 QString dropFolder(const QString &folder);
 QString notFound();

@@ -57,6 +57,8 @@ public:
     // gives fewer fields; the end of the input gives one empty field. Fields are
     // filled straight from the buffer, so a long line is never held twice.
     QByteArrayList readLine(char separator, qsizetype maxFields);
+    // Whether the line just read ended at a line end, not at the end of the input.
+    bool lineEnded() const { return skipLineFeed; }
     void close();                         // after rewrite: every byte on disk and put in place
 
 private:

@@ -18,6 +18,8 @@
 namespace {
 
 const QString TextFiles = QStringLiteral("テキスト文書 (*.txt)");
+// What spreadsheets write, for loading.
+const QString TextOrCsvFiles = QStringLiteral("テキスト文書と CSV (*.txt *.csv)");
 // Not "*.*": Qt would hide names without a dot, and put ".*" on the name being saved.
 const QString AllFiles = QStringLiteral("すべてのファイル (*)");
 const QString LastFolderKey = QStringLiteral("FileDialogs/lastFolder");
@@ -173,7 +175,7 @@ bool TFileDialog::Execute()
     dialog.setFileMode(QFileDialog::AnyFile);
     // Qt's own dialog behaves the same on every desktop and in tests.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters({TextFiles, AllFiles});
+    dialog.setNameFilters({mode == QFileDialog::AcceptOpen ? TextOrCsvFiles : TextFiles, AllFiles});
     namePlaces(dialog);
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
