@@ -9,7 +9,6 @@
 #include "table/TableShape.h"
 #include "text/CodePage.h"
 #include "widgets/Application.h"
-#include "widgets/FileWork.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -21,6 +20,7 @@ void TForm1::FormCreate()
         hyou->setCell(0, ARow, QByteArray::number(ARow));
     connect(&Table, &SalesTable::cellsChanged, this, &TForm1::DoShowCells);
     connect(&Table, &SalesTable::stateChanged, this, &TForm1::DoShowTitle);
+    DoNameEntryCell(hyou->col(), hyou->row());
 }
 
 // A file manager starts the program with the file to open; without one, what saves cut
@@ -42,6 +42,13 @@ void TForm1::FormCloseQuery(bool &CanClose)
 void TForm1::hyouSelectCell(int ACol, int ARow, bool &)
 {
     Edit->setAnsiText(Table.cell(ACol, ARow));
+    DoNameEntryCell(ACol, ARow);
+}
+
+// A screen reader in the entry box hears which cell Enter stores its text in.
+void TForm1::DoNameEntryCell(int ACol, int ARow)
+{
+    Edit->setAccessibleDescription(Unit1Messages::entryBoxCell(ACol, ARow));
 }
 
 void TForm1::buttonClick()
@@ -51,11 +58,16 @@ void TForm1::buttonClick()
     Table.changeCells(QRect(hyou->col(), hyou->row(), 1, 1), {text});
 }
 
+// Enter stores the text; Escape gives it up, showing the cell's own text again.
 void TForm1::EditKeyPress(QChar &Key)
 {
     if (Key == QChar(13)) {
         Key = QChar(0);
         buttonClick();
+        hyou->setFocus();
+    } else if (Key == QChar(27)) {
+        Key = QChar(0);
+        DoShowCurrentCell();
         hyou->setFocus();
     }
 }
@@ -64,6 +76,21 @@ void TForm1::hyouKeyPress(QChar &Key)
 {
     if (Key == QChar(13))
         Edit->setFocus();
+}
+
+// F2 or a double-click: the cell's own text, to go on from its end.
+void TForm1::hyouEditCell()
+{
+    DoShowCurrentCell();
+    Edit->setFocus();
+    Edit->end(false);
+}
+
+// Typing in the table starts a new text in the entry box; the cell changes when it is stored.
+void TForm1::hyouStartTyping(QWidget *&Entry)
+{
+    Edit->clear();
+    Entry = Edit;
 }
 
 void TForm1::S1Click()

@@ -39,6 +39,8 @@ public:
     void buttonClick();
     void EditKeyPress(QChar &Key);
     void hyouKeyPress(QChar &Key);
+    void hyouEditCell();
+    void hyouStartTyping(QWidget *&Entry);
     void S1Click();
     void DoSave(const QString &FileName);
     void DoLoad(const QString &FileName);
@@ -63,6 +65,7 @@ public:
 private:
     enum class TSaved { Saved, Cancelled, Declined };
 
+    void DoNameEntryCell(int ACol, int ARow);
     TSaved DoSaveAs();
     bool DoAskToReplace(const QString &FileName);
     bool DoAskToSaveChanges();

@@ -75,4 +75,9 @@ QString notFound()
     return QStringLiteral("見つかりません");
 }
 
+QString entryBoxCell(int ACol, int ARow)
+{
+    return TableMessages::cellName(ACol, ARow) + QStringLiteral("に入力します");
+}
+
 } // namespace Unit1Messages

@@ -29,5 +29,7 @@ QString title(const QString &fileName, bool changed, const QString &program);
 QString dropOneFile(qsizetype dropped);
 QString dropFolder(const QString &folder);
 QString notFound();
+// The entry box's description for a screen reader: the cell it fills.
+QString entryBoxCell(int ACol, int ARow);
 
 } // namespace Unit1Messages

@@ -4,7 +4,7 @@
 #include "TestMain.h"
 
 #include "widgets/Event.h"
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 #include "base/Exceptions.h"
 #include "io/linux/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
@@ -846,7 +846,7 @@ void TestTextFileLinux::cancelledSaveKeepsThePreviousFile()
     const CancelProgress cancel;
 
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) {
+        FileWork(nullptr).run([&](FileProgress &progress) {
             TextFile file(path, { .progress = &progress });
             file.rewrite();
             // Slow enough that the progress window shows; bounded, in case it never does.
@@ -880,7 +880,7 @@ void TestTextFileLinux::saveToAStalledPipeCanBeCancelled()
     const CancelProgress cancel;
 
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
+        FileWork(nullptr).run([&](FileProgress &progress) { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
     });
     saved.set_value();
     closer.join();
@@ -899,7 +899,7 @@ void TestTextFileLinux::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
     QByteArray expected;
 
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) {
+        FileWork(nullptr).run([&](FileProgress &progress) {
             TextFile file(path, { .progress = &progress });
             file.rewrite();
 
@@ -1395,7 +1395,7 @@ void TestTextFileLinux::waitsForAnotherKelmoraAtTheFile()
 
     QByteArrayList loaded;
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) {
+        FileWork(nullptr).run([&](FileProgress &progress) {
             if (operation == "save") {
                 save(path, { "new" }, { .progress = &progress });
             } else {
