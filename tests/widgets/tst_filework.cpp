@@ -163,7 +163,7 @@ private slots:
         QVERIFY(seen.cancelOffered);
         QVERIFY(seen.stopped);
         QCOMPARE(state.contents, QByteArray("old"));
-        QVERIFY(FindRecoveryCopies(FileName).isEmpty());
+        QVERIFY(FindRecoveryCopies(FileName).copies.isEmpty());
         QVERIFY(!state.newFileLeft);
     }
 
