@@ -65,12 +65,18 @@ def main():
     peaks = peak_medians(os.path.join(results, "peaks.txt"))
 
     rows = []
-    ours, base = startup["kelmora"], startup["baseline"]
-    time_ratio, memory_ratio = ours[0] / base[0], ours[1] / base[1]
-    rows.append(["Start-up to the first painted frame, then quit", ms(ours[0]), ms(base[0]), f"{time_ratio:.2f}x",
-                 "time ≤ 1.2x, memory ≤ 1.2x",
-                 f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
-                 verdict([what for what, ratio in (("time", time_ratio), ("memory", memory_ratio)) if ratio > 1.2])])
+    # The target is against the same frame in plain Qt; the bare window stays beside it,
+    # as the figure earlier tables gave.
+    ours = startup["kelmora"]
+    for baseline, label, limit in (("baseline_sameframe", "Start-up to the first painted frame, then quit", 1.05),
+                                   ("baseline", "Start-up, beside a bare window", None)):
+        base = startup[baseline]
+        time_ratio, memory_ratio = ours[0] / base[0], ours[1] / base[1]
+        misses = [what for what, ratio in (("time", time_ratio), ("memory", memory_ratio)) if limit and ratio > limit]
+        rows.append([label, ms(ours[0]), ms(base[0]), f"{time_ratio:.2f}x",
+                     f"time ≤ {limit}x, memory ≤ {limit}x" if limit else "—",
+                     f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
+                     verdict(misses) if limit else "—"])
 
     cases = [("a_typical", "(a) typical rows"), ("b_spread64MiB", "(b) 64 MiB over 693 cells"),
              ("c_line64MiB", "(c) one 64 MiB line with LF")]

@@ -3,15 +3,16 @@
 first painted frame, with the child's peak resident memory.
 
 Usage: startup.py BENCH_DIR RUNS
-Prints "program seconds max_rss_bytes" per run. The two programs alternate,
-so that both meet the same load on a shared machine; one unmeasured run of
-each first brings the libraries and fonts into the page cache.
+Prints "program seconds max_rss_bytes" per run. The programs (Kelmora, the
+same frame in plain Qt, a bare window) take turns, so that all meet the same
+load on a shared machine; one unmeasured run of each first brings the
+libraries and fonts into the page cache.
 """
 import os
 import sys
 import time
 
-PROGRAMS = ("kelmora", "baseline")
+PROGRAMS = ("kelmora", "baseline_sameframe", "baseline")
 
 
 def run(path):
