@@ -2,9 +2,11 @@
 """Prints the benchmark table from what scripts/bench.sh measured.
 
 Usage: report.py RESULTS_DIR DATA_DIR
+       report.py --startup STARTUP_TXT
 RESULTS_DIR holds inprocess.json (Google Benchmark), startup.txt
 ("program seconds max_rss_bytes" per run) and peaks.txt ("case bytes" per
-run); DATA_DIR holds the table files, for their sizes.
+run); DATA_DIR holds the table files, for their sizes. With --startup, only
+the start-up rows, from that one file.
 """
 import json
 import os
@@ -58,12 +60,8 @@ def verdict(misses):
     return "met" if not misses else "**MISSED** (" + ", ".join(misses) + ")"
 
 
-def main():
-    results, data = sys.argv[1], sys.argv[2]
-    times = medians_by_benchmark(os.path.join(results, "inprocess.json"))
-    startup = startup_medians(os.path.join(results, "startup.txt"))
-    peaks = peak_medians(os.path.join(results, "peaks.txt"))
-
+def startup_rows(path):
+    startup = startup_medians(path)
     rows = []
     # The target is against the same frame in plain Qt; the bare window stays beside it,
     # as the figure earlier tables gave.
@@ -77,6 +75,26 @@ def main():
                      f"time ≤ {limit}x, memory ≤ {limit}x" if limit else "—",
                      f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
                      verdict(misses) if limit else "—"])
+    return rows
+
+
+def print_table(rows):
+    header = ["Figure", "Kelmora", "Baseline", "Ratio", "Target", "Peak memory", "Result"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join(" --- " for _ in header) + "|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+def main():
+    if sys.argv[1] == "--startup":
+        print_table(startup_rows(sys.argv[2]))
+        return
+    results, data = sys.argv[1], sys.argv[2]
+    times = medians_by_benchmark(os.path.join(results, "inprocess.json"))
+    peaks = peak_medians(os.path.join(results, "peaks.txt"))
+
+    rows = startup_rows(os.path.join(results, "startup.txt"))
 
     cases = [("a_typical", "(a) typical rows"), ("b_spread64MiB", "(b) 64 MiB over 693 cells"),
              ("c_line64MiB", "(c) one 64 MiB line with LF")]
@@ -122,11 +140,7 @@ def main():
             rows.append([f"{label} {what}", ms(times[f"{name}/{case}"]), f"{ms(base)} (a)", f"{ratio:.2f}x",
                          "≤ 1.5x (a), < 50 ms", "", verdict(misses)])
 
-    header = ["Figure", "Kelmora", "Baseline", "Ratio", "Target", "Peak memory", "Result"]
-    print("| " + " | ".join(header) + " |")
-    print("|" + "|".join(" --- " for _ in header) + "|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+    print_table(rows)
 
 
 if __name__ == "__main__":
