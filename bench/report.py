@@ -4,9 +4,9 @@
 Usage: report.py RESULTS_DIR DATA_DIR
        report.py --startup STARTUP_TXT
 RESULTS_DIR holds inprocess.json (Google Benchmark), startup.txt
-("program seconds max_rss_bytes" per run) and peaks.txt ("case bytes" per
+("program seconds max_rss_bytes cpu_seconds" per run) and peaks.txt ("case bytes" per
 run); DATA_DIR holds the table files, for their sizes. With --startup, only
-the start-up rows, from that one file.
+the start-up rows from that one file, and the CPU time beside them.
 """
 import json
 import os
@@ -34,9 +34,10 @@ def medians_by_benchmark(path):
 def startup_medians(path):
     runs = {}
     for line in open(path):
-        program, seconds, rss = line.split()
-        runs.setdefault(program, []).append((float(seconds), int(rss)))
-    return {program: (statistics.median(t for t, _ in r) * 1000, statistics.median(m for _, m in r))
+        program, seconds, rss, cpu = line.split()
+        runs.setdefault(program, []).append((float(seconds), int(rss), float(cpu)))
+    return {program: (statistics.median(t for t, _, _ in r) * 1000, statistics.median(m for _, m, _ in r),
+                      statistics.median(c for _, _, c in r) * 1000)
             for program, r in runs.items()}
 
 
@@ -60,7 +61,7 @@ def verdict(misses):
     return "met" if not misses else "**MISSED** (" + ", ".join(misses) + ")"
 
 
-def startup_rows(path):
+def startup_rows(path, cpu=False):
     startup = startup_medians(path)
     rows = []
     # The target is against the same frame in plain Qt; the bare window stays beside it,
@@ -75,6 +76,11 @@ def startup_rows(path):
                      f"time ≤ {limit}x, memory ≤ {limit}x" if limit else "—",
                      f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
                      verdict(misses) if limit else "—"])
+    # Steadier than the wall time where starting a process is most of it, as under Wine.
+    if cpu:
+        base = startup["baseline_sameframe"]
+        rows.append(["Its CPU time, user and system", ms(ours[2]), ms(base[2]), f"{ours[2] / base[2]:.2f}x",
+                     "—", "", "—"])
     return rows
 
 
@@ -88,7 +94,7 @@ def print_table(rows):
 
 def main():
     if sys.argv[1] == "--startup":
-        print_table(startup_rows(sys.argv[2]))
+        print_table(startup_rows(sys.argv[2], cpu=True))
         return
     results, data = sys.argv[1], sys.argv[2]
     times = medians_by_benchmark(os.path.join(results, "inprocess.json"))

@@ -4,7 +4,8 @@ first painted frame, with the child's peak resident memory.
 
 Usage: startup.py BENCH_DIR RUNS [LAUNCHER...]
 LAUNCHER (such as wine) starts each program, which may be a .exe.
-Prints "program seconds max_rss_bytes" per run. The programs (Kelmora, the
+Prints "program seconds max_rss_bytes cpu_seconds" per run, the CPU time
+being the process's own, user and system. The programs (Kelmora, the
 same frame in plain Qt, a bare window) take turns, so that all meet the same
 load on a shared machine; one unmeasured run of each first brings the
 libraries and fonts into the page cache.
@@ -24,7 +25,7 @@ def run(command):
     seconds = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"{' '.join(command)} failed with status {status}")
-    return seconds, usage.ru_maxrss * 1024
+    return seconds, usage.ru_maxrss * 1024, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -37,8 +38,7 @@ def main():
         run(command)
     for _ in range(runs):
         for program, command in commands.items():
-            seconds, rss = run(command)
-            print(program, seconds, rss)
+            print(program, *run(command))
 
 
 if __name__ == "__main__":

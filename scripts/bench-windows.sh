@@ -18,7 +18,7 @@ cmake --build --preset windows-bench >/dev/null
 rm -rf "$programs" "$results"
 mkdir -p "$programs" "$results"
 for program in kelmora_firstpaint baseline_firstpaint baseline_sameframe_firstpaint; do
-  x86_64-w64-mingw32-strip -o "$programs/$program.exe" "$build/bench/$program.exe"
+  x86_64-w64-mingw32-strip -o "$programs/$program.exe" "$build/$program.exe"
 done
 
 # A Wine of its own, as on a Japanese system, its server kept running between the runs.
