@@ -37,9 +37,7 @@ struct Case
 
 void setTable(const Table &table)
 {
-    for (int row = 1; row <= 99; ++row)
-        for (int col = 1; col <= 7; ++col)
-            Form1->hyou->setCell(col, row, table[row - 1][col - 1]);
+    Form1->Table.replace(table, QString());
 }
 
 void clearTable()
@@ -51,7 +49,7 @@ bool tableIs(const Table &table)
 {
     for (int row = 1; row <= 99; ++row)
         for (int col = 1; col <= 7; ++col)
-            if (Form1->hyou->cell(col, row) != table[row - 1][col - 1])
+            if (Form1->Table.cell(col, row) != table[row - 1][col - 1])
                 return false;
     return true;
 }
@@ -151,7 +149,7 @@ void saveBaseline(benchmark::State &state, const Case &c, const QString &target)
 
 void selectCell(benchmark::State &state, const QByteArray &text)
 {
-    Form1->hyou->setCell(1, 1, text);
+    Form1->Table.changeCells(QRect(1, 1, 1, 1), {text});
     for (auto _ : state) {
         bool canSelect = true;
         Form1->hyouSelectCell(1, 1, canSelect);
@@ -159,7 +157,7 @@ void selectCell(benchmark::State &state, const QByteArray &text)
         Form1->Edit->setAnsiText({});
         state.ResumeTiming();
     }
-    Form1->hyou->setCell(1, 1, {});
+    Form1->Table.changeCells(QRect(1, 1, 1, 1), {{}});
 }
 
 void decodeBaseline(benchmark::State &state, const QByteArray &text)
@@ -177,7 +175,7 @@ void decodeBaseline(benchmark::State &state, const QByteArray &text)
 void storeFromEdit(benchmark::State &state, const QByteArray &text)
 {
     static const bool shown = [&] {
-        Form1->hyou->setCell(1, 1, text);
+        Form1->Table.changeCells(QRect(1, 1, 1, 1), {text});
         bool canSelect = true;
         Form1->hyouSelectCell(1, 1, canSelect);
         Form1->Edit->setCursorPosition(int(Form1->Edit->text().size()));
@@ -206,10 +204,10 @@ void encodeBaseline(benchmark::State &state, const QByteArray &text)
 
 void repaint(benchmark::State &state, const QByteArray &topLeftCell)
 {
-    Form1->hyou->setCell(1, 1, topLeftCell);
+    Form1->Table.changeCells(QRect(1, 1, 1, 1), {topLeftCell});
     for (auto _ : state)
         Form1->repaint();
-    Form1->hyou->setCell(1, 1, {});
+    Form1->Table.changeCells(QRect(1, 1, 1, 1), {{}});
 }
 
 // The frame after a load has changed every cell in view.

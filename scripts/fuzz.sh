@@ -2,7 +2,7 @@
 # Installs what is needed, builds the table-file fuzzers and runs them for the
 # given number of seconds in all (30 by default), half each: the line reader
 # against a model of the reading rules, then load-save-load through the
-# window. Fails when one finds a crash; the input that caused it is left in
+# table file. Fails when one finds a crash; the input that caused it is left in
 # build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,8 +12,5 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p build-fuzz/corpus-lines build-fuzz/corpus
 build-fuzz/fuzz/fuzz_lines -max_total_time=$((seconds / 2)) -artifact_prefix=build-fuzz/ build-fuzz/corpus-lines
-# The fuzzer never destroys the application, and fontconfig then leaves memory
-# unreachable at exit.
-LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" \
-    build-fuzz/fuzz/fuzz_load -max_total_time=$((seconds - seconds / 2)) -dict=fuzz/table.dict \
+build-fuzz/fuzz/fuzz_load -max_total_time=$((seconds - seconds / 2)) -dict=fuzz/table.dict \
     -artifact_prefix=build-fuzz/ build-fuzz/corpus

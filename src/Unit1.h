@@ -1,22 +1,20 @@
 #pragma once
 
 #include "io/RecoveryCopies.h"
+#include "table/SalesTable.h"
 #include "widgets/Clipboard.h"
 #include "widgets/Edit.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FindDialog.h"
 #include "widgets/Form.h"
 #include "widgets/Menu.h"
-#include "widgets/grid/CellHistory.h"
 #include "widgets/grid/StringGrid.h"
-
-#include <QByteArrayList>
-#include <QList>
 
 #include <optional>
 
 // The main window: the sales table, the entry box that fills its cells, and
-// the menu that saves, loads, quits and shows the version.
+// the menu that saves, loads, quits and shows the version. The table itself, its
+// file and its rules are Table's; the window asks the user and shows it.
 class TForm1 : public TForm
 {
 public:
@@ -31,6 +29,7 @@ public:
     TOpenDialog *DLoad;
     TSaveDialog *DSave;
     TFindDialog *DFind;
+    SalesTable Table;
 
     void FormCreate();
     void FormShow();
@@ -61,39 +60,20 @@ public:
     void FormDropFiles(const QStringList &Files);
 
 private:
-    using TRows = QList<QByteArrayList>;
     enum class TSaved { Saved, Cancelled, Declined };
 
-    void DoCheckStorable(int ACol, const QByteArray &text);
     TSaved DoSaveAs();
     bool DoAskToReplace(const QString &FileName);
     bool DoAskToSaveChanges();
-    TRows DoRead(const QString &FileName);
-    void DoReplaceTable(TRows rows, const QString &FileName);
-    static bool DoLooksLikeUtf8(const TRows &rows);
-    void DoKeepAsSaved(const QString &FileName);
+    TableRowList DoRead(const QString &FileName);
+    void DoOfferFile(const QString &FileName);
     std::optional<RecoveryCopy> DoAskForRecoveryCopy(const QString &FileName);
     void DoLoadRecoveryCopy(const RecoveryCopy &Copy);
-    QByteArrayList TableCells() const;
-    bool TableChanged() const;
-    template <typename Visit>
-    void ForEachDataCell(Visit visit) const;  // visit(ACol, ARow)
-    int LastCol() const;
     bool InEntryBox() const;
     void DoCopy();
-    void DoChangeCells(const QRect &block, QByteArrayList texts);
-    void DoShowChange(const QRect &block, const QByteArrayList &texts);
-    QByteArray DoPastedText(const ClipboardCells &pasted, int row, int col, int ACol, int ARow);
+    void DoShowCells(const QRect &block);
+    void DoShowCurrentCell();
     void DoFind(bool Down);
-    QString CellName(int ACol, int ARow) const;
-
-    // The data cells as they were last loaded or saved (empty at start), sharing
-    // their bytes with the cells that have not changed since, or none when the
-    // file holds something else; and the file they were loaded from or saved to.
-    QByteArrayList SavedCells;
-    QString TableFile;
-    // The changes of cells since the table was loaded, to undo and redo.
-    CellHistory History;
 };
 
 extern TForm1 *Form1;

@@ -1,6 +1,7 @@
 // The main window as a screen reader meets it: names, the entry box's text
 // read and changed through Qt's accessibility interfaces, and what a reader
 // hears as cells are stored and the current cell moves.
+#include "TableCells.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
 
@@ -131,7 +132,7 @@ private slots:
     {
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(3, 5, "boxed");
+        ::setCell(*form, 3, 5, "boxed");
         QTest::keyClick(form->hyou, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), form->Edit);
         const auto first = std::ranges::find_if(heard, [](const QString &told) { return told.endsWith("セルの内容"); });
@@ -243,7 +244,7 @@ private slots:
         QFETCH(QStringList, names);
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(3, 5, "old");
+        ::setCell(*form, 3, 5, "old");
         QGuiApplication::clipboard()->setText("x\ty");
         if (command == u"undo") {
             form->hyou->select(QRect(1, 1, 1, 1));
@@ -274,7 +275,7 @@ private slots:
         QFETCH(QString, result);
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(3, 7, "sold");
+        ::setCell(*form, 3, 7, "sold");
         QTest::keyClick(form->hyou, Qt::Key_F, Qt::ControlModifier);
         QWidget *box = QApplication::focusWidget();
         QTRY_COMPARE(lastHeard("Focus"), "Focus 検索する文字列");
@@ -300,9 +301,9 @@ private slots:
         QFETCH(QString, cell);
         SKIP_UNLESS_ACCESSIBILITY_ON();
         showAtC5();
-        form->hyou->setCell(form->hyou->col() + 1, 5, "d5");
-        form->hyou->setCell(form->hyou->col(), 6, "c6");
-        form->hyou->setCell(1, 5, "a5");
+        ::setCell(*form, form->hyou->col() + 1, 5, "d5");
+        ::setCell(*form, form->hyou->col(), 6, "c6");
+        ::setCell(*form, 1, 5, "a5");
         QTest::keyClick(form->hyou, Qt::Key(key));
         static const QStringList headers {"商品名", "落札価格", "落札者ID", "落札者メールアドレス"};
         const QString text = cell == u"c4" ? QString() : cell;

@@ -1,4 +1,5 @@
 // What the main window looks like: its menus, its cells and entry box, its icon.
+#include "TableCells.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
 
@@ -86,7 +87,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
         TForm1 form;
-        form.hyou->setCell(2, 3, bytes);
+        ::setCell(form, 2, 3, bytes);
         const QModelIndex item = form.hyou->model()->index(2, 1);
         QCOMPARE(item.data().toString(), shown);
         form.show();

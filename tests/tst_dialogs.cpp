@@ -1,5 +1,6 @@
 // The save and load dialogs as a user meets them: names typed key by key, the
 // file-name completion list, Enter, and what each later opening offers.
+#include "TableCells.h"
 #include "FileContents.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
@@ -177,13 +178,13 @@ private slots:
         const auto chosen = [&] { return QFileInfo(save ? form.DSave->FileName() : form.DLoad->FileName()).fileName(); };
         // Both names are existing files, and the table is changed before each load.
         Questions questions({save ? "はい" : "保存しない", save ? "はい" : "保存しない"});
-        form.hyou->setCell(1, 1, "first");
+        ::setCell(form, 1, 1, "first");
 
         run(item, typeAndEnter("t1.txt", waitForList));
         QCOMPARE(chosen(), "t1.txt");
 
         // A user who types over the offered name gets exactly what was typed.
-        form.hyou->setCell(1, 1, "second");
+        ::setCell(form, 1, 1, "second");
         Opening second;
         run(item, typeAndEnter("ten.txt", waitForList), &second);
         QCOMPARE(second.offered, "t1.txt");
@@ -461,7 +462,7 @@ private slots:
             QTest::keyClick(name, Qt::Key_Return);
         });
         QCOMPARE(form.hyou->cell(1, 1), QByteArray("loaded"));
-        form.hyou->setCell(1, 1, "changed");
+        ::setCell(form, 1, 1, "changed");
 
         Questions questions({});
         QVERIFY(showAndActivate(form));

@@ -4,7 +4,7 @@
 #include "TestMain.h"
 
 #include "text/CodePage.h"
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "Unit1.h"
 
 #include <QGlyphRun>

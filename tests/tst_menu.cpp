@@ -1,8 +1,9 @@
+#include "TableCells.h"
 #include "FileContents.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "Questions.h"
 #include "io/TextFile.h"
 #include "Unit1.h"
@@ -200,8 +201,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("sales.txt");
         TForm1 form;
-        form.hyou->setCell(1, 1, "\x8f\xa4\x95\x69");
-        form.hyou->setCell(7, 99, "done");
+        ::setCell(form, 1, 1, "\x8f\xa4\x95\x69");
+        ::setCell(form, 7, 99, "done");
 
         QVERIFY(showAndActivate(form));
         QWidget *focus = how == "edit"     ? static_cast<QWidget *>(form.Edit)
@@ -224,8 +225,8 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("\x8f\xa4\x95\x69,,,,,,\r\n") + QByteArray(",,,,,,\r\n").repeated(97)
                                     + ",,,,,,done\r\n");
 
-        form.hyou->setCell(1, 1, "changed");
-        form.hyou->setCell(2, 2, "changed");
+        ::setCell(form, 1, 1, "changed");
+        ::setCell(form, 2, 2, "changed");
         Questions letChangesGo({"保存しない"});
         run("ファイル", "ロード", Qt::Key_L);
         QCOMPARE(letChangesGo.asked.size(), 1);
@@ -242,7 +243,7 @@ private slots:
     {
         QTemporaryDir dir;
         TForm1 form;
-        form.hyou->setCell(3, 3, "kept");
+        ::setCell(form, 3, 3, "kept");
         form.Edit->setText("typed");
         for (TMenuItem *item : {form.S1, form.L1}) {
             FileDialogAnswer cancel({});
@@ -259,13 +260,13 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("sales.txt");
         TForm1 form;
-        form.hyou->setCell(1, 1, "first");
+        ::setCell(form, 1, 1, "first");
         {
             FileDialogAnswer answer(path);
             form.S1->trigger();
         }
 
-        form.hyou->setCell(1, 1, "second");
+        ::setCell(form, 1, 1, "second");
         FileDialogAnswer answer(path);
         form.S1->trigger();
         QCOMPARE(answer.offered, path);
@@ -277,7 +278,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("missing.txt");
         TForm1 form;
-        form.hyou->setCell(1, 1, "kept");
+        ::setCell(form, 1, 1, "kept");
         form.Edit->setText("typed");
         FileDialogAnswer answer(path);
         MessageBoxAnswer box;
@@ -450,7 +451,7 @@ private slots:
             form.DoLoad(dir.filePath("own.txt"));
         if (own == "save")
             form.DoSave(dir.filePath("own.txt"));
-        form.hyou->setCell(1, 1, "new");
+        ::setCell(form, 1, 1, "new");
 
         const QString path = dir.filePath(target);
         const QByteArray previous = readFile(path);
@@ -497,7 +498,7 @@ private slots:
         QTemporaryDir dir;
         TForm1 form;
         QVERIFY(showAndActivate(form));
-        form.hyou->setCell(1, 1, "changed");
+        ::setCell(form, 1, 1, "changed");
         QStringList lines;
         ModalAnswer<QMessageBox> box([&](QMessageBox *shown) {
             auto *label = shown->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -582,7 +583,7 @@ private slots:
     {
         TForm1 form;
         form.show();
-        form.hyou->setCell(1, 1, "unsaved");
+        ::setCell(form, 1, 1, "unsaved");
         Questions letChangesGo({"保存しない"});
         // Ends the loop with a failure when the menu item does not.
         QTimer watchdog;

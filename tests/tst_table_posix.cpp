@@ -2,12 +2,13 @@
 // limit on the size of the files a process writes, and a saver killed part-way;
 // and a save kept waiting by a pipe, during which the window must take nothing
 // from the user.
+#include "TableCells.h"
 #include "FileContents.h"
 #include "ProgressShown.h"
 #include "Questions.h"
 #include "TestMain.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "Unit1.h"
 
@@ -165,7 +166,7 @@ private slots:
         TForm1 form;
         // More than the pipe holds, so that the save waits until the reader reads.
         const QByteArray big(1 << 20, 'x');
-        form.hyou->setCell(1, 1, big);
+        ::setCell(form, 1, 1, big);
         form.show();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));

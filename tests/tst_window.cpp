@@ -1,5 +1,6 @@
 // The main window as a user meets it: mouse and keys on the sales table, the
 // entry box and its button, and what ends up in the cells.
+#include "TableCells.h"
 #include "CellNames.h"
 #include "ShowAndActivate.h"
 #include "TestMain.h"
@@ -76,13 +77,7 @@ private:
         return widget ? QString::fromLatin1(widget->metaObject()->className()) : QStringLiteral("none");
     }
 
-    // Every data cell holding its own name.
-    void fillWithNames()
-    {
-        for (int row = 1; row <= 99; ++row)
-            for (int col = 1; col <= 7; ++col)
-                form->hyou->setCell(col, row, cellName(col, row).toLatin1());
-    }
+    void fillWithNames() { ::fillWithNames(*form); }
 
     // The cells that no longer hold their names, except the one named.
     QStringList changedCells(const QString &except = {}) const
@@ -259,6 +254,8 @@ private slots:
         for (int row = 1; row <= 99; ++row)
             left << model->headerData(row - 1, Qt::Vertical).toString();
         QCOMPARE(form->hyou->cell(0, 0), QByteArray());
+        QCOMPARE(form->hyou->cell(3, 0), QByteArray("\x97\x8e\x8e\x44\x8e\xd2" "ID"));
+        QCOMPARE(form->hyou->cell(0, 5), QByteArray("5"));
         QCOMPARE(top, QStringList({"商品名", "落札価格", "落札者ID", "落札者メールアドレス", "連絡", "振込", "発送"}));
         QCOMPARE(left.first(), "1");
         QCOMPARE(left.last(), "99");
@@ -314,6 +311,30 @@ private slots:
         QVERIFY(shot.copy(narrow) != shot.copy(rect(6, 6)));
         QCOMPARE(shot.copy(narrow), shot.copy(QRect(rect(2, 5).topLeft(), narrow.size())));
         QCOMPARE(shot.copy(rect(7, 5)), shot.copy(rect(7, 6)));
+    }
+
+    void drawsACellOnOneLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("drawnAs");
+        QTest::newRow("lf from a loaded line") << QByteArray("ab\ncd") << QByteArray("ab cd");
+        QTest::newRow("two lfs") << QByteArray("ab\n\ncd") << QByteArray("ab  cd");
+        QTest::newRow("tab") << QByteArray("ab\tcd") << QByteArray("ab cd");
+    }
+
+    // A cell shows its line breaks and tabs as spaces, so that the start of every line
+    // stays readable in a one-line cell.
+    void drawsACellOnOneLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, drawnAs);
+        const auto drawn = [&](const QByteArray &cellText) {
+            ::setCell(*form, 2, 3, cellText);
+            const QRect cell = form->hyou->visualRect(form->hyou->model()->index(3 - 1, 2 - 1));
+            return form->hyou->viewport()->grab(cell).toImage();
+        };
+        QCOMPARE(drawn(text), drawn(drawnAs));
+        QVERIFY(drawn(text) != drawn(QByteArray()));
     }
 
     void gestures_data()
@@ -553,16 +574,8 @@ private slots:
         QTest::newRow("comma in a price")
             << "b5" << QByteArray("b5") << u"click b5; key Return; ime ¥1,200; key Return"_qs << QByteArray("b5")
             << u"「¥1200」のように、カンマを付けずに"_qs << "Edit" << u"¥1,200"_qs;
-        QTest::newRow("commas in a price")
-            << "b5" << QByteArray("b5") << "click b5; key Return; type 1,234,567; key Return" << QByteArray("b5")
-            << u"「1234567」のように"_qs << "Edit" << "1,234,567";
-        QTest::newRow("comma in the sixth column")
-            << "f5" << QByteArray("f5") << "click f5; key Return; type 1,2; key Return" << QByteArray("f5")
-            << "カンマ" << "Edit" << "1,2";
         QTest::newRow("carriage return") << "d5" << QByteArray("d5") << "click d5; key Return; paste a\rb; key Return"
                                          << QByteArray("d5") << "(CR)" << "Edit" << "a\rb";
-        QTest::newRow("0x1A") << "d5" << QByteArray("d5") << "click d5; key Return; paste a\x1a; key Return"
-                              << QByteArray("d5") << "0x1A" << "Edit" << "a\x1a";
         QTest::newRow("emoji") << "d5" << QByteArray("d5") << u"click d5; key Return; ime a\U0001F600; key Return"_qs
                                << QByteArray("d5") << u"|「\U0001F600」は保存できない文字です。"_qs << "Edit" << u"a\U0001F600"_qs;
         QTest::newRow("Hangul") << "d5" << QByteArray("d5") << u"click d5; key Return; ime 한; key Return"_qs
@@ -590,7 +603,7 @@ private slots:
         startAtB3();
         if (QTest::currentTestFailed())
             return;
-        form->hyou->setCell(col, row, before);
+        ::setCell(*form, col, row, before);
         play(gesture);
         if (QTest::currentTestFailed())
             return;

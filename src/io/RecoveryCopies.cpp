@@ -2,7 +2,7 @@
 
 #include "io/RecoveryCopies.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryFolder.h"
 
 #include <QCoreApplication>

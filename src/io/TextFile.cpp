@@ -1,6 +1,6 @@
 #include "io/TextFile.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryFolder.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "io/TextFile.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "text/CodePage.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QtGlobal>
 

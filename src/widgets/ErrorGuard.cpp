@@ -1,7 +1,7 @@
 #include "widgets/ErrorGuard.h"
 
 #include "widgets/Application.h"
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 
 namespace ErrorGuard {
 

@@ -1,6 +1,6 @@
 #include "widgets/SharedProgress.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 
 void SharedProgress::start(const QString &label, qint64 total)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/FileProgress.h"
 #include "io/SystemFile.h"
 

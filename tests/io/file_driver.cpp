@@ -5,7 +5,7 @@
 //                                        "mixed" (cells of two saves) or "torn"
 #include "io/TextFile.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,7 @@
 #include "FakeSystemFile.h"
 #include "RecoveryFolderContents.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 

@@ -5,7 +5,7 @@
 
 #include "widgets/Event.h"
 #include "widgets/FileWork.h"
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/linux/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
 #include "io/RecoveryCopies.h"

@@ -1,7 +1,7 @@
 // The table file on Windows: what NTFS and other programs do to a save or a load.
 #include "RecoveryFolderContents.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/SystemFile.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"

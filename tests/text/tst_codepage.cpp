@@ -1,5 +1,5 @@
 #include "text/CodePage.h"
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 
 #include <QFile>
 #include <QProcess>

@@ -5,7 +5,7 @@
 #include "TestMain.h"
 #include "io/FakeSystemFile.h"
 
-#include "io/Exceptions.h"
+#include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
 #include "widgets/FileWork.h"

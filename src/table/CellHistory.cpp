@@ -1,4 +1,4 @@
-#include "widgets/grid/CellHistory.h"
+#include "table/CellHistory.h"
 
 #include <QtGlobal>
 

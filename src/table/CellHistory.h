@@ -5,7 +5,7 @@
 
 #include <vector>
 
-// One change of a block of grid cells (x the column, y the row), with the
+// One change of a block of cells (x the column, y the row), with the
 // block's texts before and after it, row by row.
 struct CellChange
 {
@@ -13,7 +13,7 @@ struct CellChange
     QByteArrayList before, after;
 };
 
-// The changes of a grid's cells that can be undone and redone. The texts are
+// The changes of a table's cells that can be undone and redone. The texts are
 // shared with the cells, so a step costs no copy of what they hold.
 class CellHistory
 {
