@@ -48,11 +48,14 @@ public:
                 : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
 
+    // Largest first: X11 reads every size in this order, and the memory the largest took
+    // is then taken again by the smaller ones, where the other way round the process
+    // ended its start-up a third of a megabyte larger.
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
     {
         QList<QSize> sizes;
         for (int width : files.keys())
-            sizes.append(QSize(width, width));
+            sizes.prepend(QSize(width, width));
         return sizes;
     }
 
