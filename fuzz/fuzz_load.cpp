@@ -23,7 +23,7 @@ QByteArrayList load(const QString &path)
 {
     FileProgress progress;
     QByteArrayList cells;
-    for (const QByteArrayList &row : ReadTableFile(path, progress))
+    for (const QByteArrayList &row : ReadTableFile(path, progress).rows)
         cells += row;
     cells.resize(TableCells);
     return cells;

@@ -1,11 +1,11 @@
 // Makes writes and syncs under one folder as slow as a USB stick or a network share, for trying a
 // save by hand: LD_PRELOAD=slow-storage.so SLOW_FOLDER=/tmp/x SLOW_BYTES_PER_SECOND=3000000 kelmora
 // Each write() sleeps as long as its bytes take at that rate; each fsync() sleeps SLOW_SYNC_MS.
-// Build: cc -shared -fPIC -O2 -o slow-storage.so scripts/slow-storage.c -ldl
+// Build: cc -shared -fPIC -O2 -o slow-storage.so scripts/slow-storage.c -ldl (the test build makes it as
+// tests/widgets/libslow_storage.so, for tst_termination)
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <limits.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -14,10 +14,19 @@
 static int isSlow(int fd)
 {
     const char *folder = getenv("SLOW_FOLDER");
-    if (!folder || !*folder)
+    if (!folder || !*folder || fd < 0)
         return 0;
-    char link[64], path[PATH_MAX];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    // Built by hand, as a signal handler may write through here and snprintf is not safe there.
+    char link[64] = "/proc/self/fd/", digits[16], path[PATH_MAX];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + fd % 10);
+        fd /= 10;
+    } while (fd > 0);
+    size_t end = strlen(link);
+    while (count > 0)
+        link[end++] = digits[--count];
+    link[end] = '\0';
     const ssize_t length = readlink(link, path, sizeof path - 1);
     if (length <= 0)
         return 0;

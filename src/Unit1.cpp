@@ -3,12 +3,9 @@
 #include "Unit1Messages.h"
 #include "io/FileNames.h"
 #include "table/CellRules.h"
-#include "table/PastePlan.h"
-#include "table/TableFind.h"
-#include "table/TableMessages.h"
+#include "table/TableShape.h"
 #include "text/CodePage.h"
 #include "widgets/Application.h"
-#include "widgets/FileWork.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -19,6 +16,8 @@ void TForm1::FormCreate()
     for (int ARow = 1; ARow <= TableRows; ++ARow)
         hyou->setCell(0, ARow, QByteArray::number(ARow));
     connect(&Table, &SalesTable::cellsChanged, this, &TForm1::DoShowCells);
+    connect(&Table, &SalesTable::stateChanged, this, &TForm1::DoShowTitle);
+    DoNameEntryCell(hyou->col(), hyou->row());
 }
 
 // A file manager starts the program with the file to open; without one, what saves cut
@@ -40,6 +39,13 @@ void TForm1::FormCloseQuery(bool &CanClose)
 void TForm1::hyouSelectCell(int ACol, int ARow, bool &)
 {
     Edit->setAnsiText(Table.cell(ACol, ARow));
+    DoNameEntryCell(ACol, ARow);
+}
+
+// A screen reader in the entry box hears which cell Enter stores its text in.
+void TForm1::DoNameEntryCell(int ACol, int ARow)
+{
+    Edit->setAccessibleDescription(Unit1Messages::entryBoxCell(ACol, ARow));
 }
 
 void TForm1::buttonClick()
@@ -49,11 +55,16 @@ void TForm1::buttonClick()
     Table.changeCells(QRect(hyou->col(), hyou->row(), 1, 1), {text});
 }
 
+// Enter stores the text; Escape gives it up, showing the cell's own text again.
 void TForm1::EditKeyPress(QChar &Key)
 {
     if (Key == QChar(13)) {
         Key = QChar(0);
         buttonClick();
+        hyou->setFocus();
+    } else if (Key == QChar(27)) {
+        Key = QChar(0);
+        DoShowCurrentCell();
         hyou->setFocus();
     }
 }
@@ -62,6 +73,21 @@ void TForm1::hyouKeyPress(QChar &Key)
 {
     if (Key == QChar(13))
         Edit->setFocus();
+}
+
+// F2 or a double-click: the cell's own text, to go on from its end.
+void TForm1::hyouEditCell()
+{
+    DoShowCurrentCell();
+    Edit->setFocus();
+    Edit->end(false);
+}
+
+// Typing in the table starts a new text in the entry box; the cell changes when it is stored.
+void TForm1::hyouStartTyping(QWidget *&Entry)
+{
+    Edit->clear();
+    Entry = Edit;
 }
 
 void TForm1::S1Click()
@@ -137,17 +163,17 @@ void TForm1::DoSave(const QString &FileName)
 
 void TForm1::DoLoad(const QString &FileName)
 {
-    Table.replace(DoRead(FileName), FileName);
+    Table.replace(DoRead(FileName).rows, FileName);
     DoOfferFile(FileName);
 }
 
 // The whole file is read and split before any cell changes, so a load that
 // fails leaves the table as it was.
-TableRowList TForm1::DoRead(const QString &FileName)
+TableFileContents TForm1::DoRead(const QString &FileName, LineEnds Ends)
 {
-    TableRowList rows;
-    RunFileWork([&](FileProgress &progress) { rows = ReadTableFile(FileName, progress); });
-    return rows;
+    TableFileContents contents;
+    RunFileWork([&](FileProgress &progress) { contents = ReadTableFile(FileName, progress, Ends); });
+    return contents;
 }
 
 // The table's file is what both dialogs offer from now on.
@@ -170,20 +196,61 @@ void TForm1::DoOpen(const QString &FileName)
         return;
     }
     // Only a file that could be read is worth the question.
-    TableRowList rows = DoRead(FileName);
+    TableFileContents read = DoRead(FileName);
     if (Table.isChanged()) {
         if (!DoAskToSaveChanges())
             return;
         // The table may just have been saved to this very file, which then holds it.
         if (!Table.isChanged() && !IsOtherExistingFile(FileName, Table.fileName()))
-            rows = DoRead(FileName);
+            read = DoRead(FileName);
     }
-    const bool utf8 = LooksLikeUtf8(rows);
-    Table.replace(std::move(rows), FileName);
+    const std::optional<bool> converted = DoAskHowToRead(read, FileName);
+    if (!converted)
+        return;
+    Table.replace(std::move(read.rows), FileName);
+    if (*converted)
+        Table.markUnsaved();
     DoOfferFile(FileName);
     DoShowCurrentCell();
-    if (utf8)
-        ShowMessage(Unit1Messages::utf8File());
+}
+
+// A file another program wrote may be read as that program meant its line ends and its
+// text. What is read so is no longer what the file holds: whether it was, or nothing
+// when the user cancelled the load.
+std::optional<bool> TForm1::DoAskHowToRead(TableFileContents &Read, const QString &FileName)
+{
+    bool converted = false;
+    if (Read.lineFeedsOnly) {
+        const std::optional<bool> lineEnds = DoAskToConvert(Unit1Messages::lineFeeds());
+        if (!lineEnds)
+            return std::nullopt;
+        if (*lineEnds)
+            Read = DoRead(FileName, LineEnds::LineFeedToo);
+        converted = *lineEnds;
+    }
+    if (LooksLikeUtf8(Read.rows)) {
+        const std::optional<bool> toShiftJis = DoAskToConvert(Unit1Messages::utf8File());
+        if (!toShiftJis)
+            return std::nullopt;
+        if (*toShiftJis)
+            Read.rows = ConvertFromUtf8(std::move(Read.rows));
+        converted = converted || *toShiftJis;
+    }
+    return converted;
+}
+
+// Whether to read as the other program meant it, or as the file stands; nothing: cancelled.
+std::optional<bool> TForm1::DoAskToConvert(const Unit1Messages::Question &Question)
+{
+    using namespace Unit1Messages;
+    switch (AskWarning(Question.text, Question.buttons, Convert, CancelLoad)) {
+    case Convert:
+        return true;
+    case AsItIs:
+        return false;
+    default:
+        return std::nullopt;
+    }
 }
 
 // A save of the file that was cut short left it part-written, and its old contents in a
@@ -192,7 +259,11 @@ void TForm1::DoOpen(const QString &FileName)
 std::optional<RecoveryCopy> TForm1::DoAskForRecoveryCopy(const QString &FileName)
 {
     using namespace Unit1Messages;
-    for (const RecoveryCopy &copy : FindRecoveryCopies(FileName)) {
+    FoundRecoveryCopies found;
+    RunFileWork([&](FileProgress &progress) { found = FindRecoveryCopies(FileName, &progress); });
+    if (!found.setAside.isEmpty())
+        ShowMessage(found.setAside);
+    for (const RecoveryCopy &copy : found.copies) {
         const Question question = loadRecoveryCopy(copy.description());
         switch (AskWarning(question.text, question.buttons, Load, Keep)) {
         case Load:
@@ -211,7 +282,7 @@ std::optional<RecoveryCopy> TForm1::DoAskForRecoveryCopy(const QString &FileName
 // holds what the cut-off save left, so the table is a change to it.
 void TForm1::DoLoadRecoveryCopy(const RecoveryCopy &Copy)
 {
-    TableRowList rows = DoRead(Copy.copy);
+    TableRowList rows = DoRead(Copy.copy).rows;
     if (!DoAskToSaveChanges())
         return;
     Table.replace(std::move(rows), Copy.file);
@@ -230,97 +301,9 @@ void TForm1::V1Click()
     ShowMessage(Unit1Messages::version());
 }
 
-// The commands of the edit menu act where the keyboard is: in the entry box on
-// its text, anywhere else on the table's cells.
-bool TForm1::InEntryBox() const
+void TForm1::DoShowTitle()
 {
-    return ActiveControl() == Edit;
-}
-
-void TForm1::Edit1Update()
-{
-    const bool inText = InEntryBox();
-    const bool textSelected = Edit->hasSelectedText();
-    U1->setEnabled(inText ? Edit->isUndoAvailable() : Table.canUndo());
-    R1->setEnabled(inText ? Edit->isRedoAvailable() : Table.canRedo());
-    T1->setEnabled(!inText || textSelected);
-    C1->setEnabled(!inText || textSelected);
-    P1->setEnabled(Clipboard::hasText());
-    L2->setEnabled(!inText || textSelected);
-    N4->setEnabled(!DFind->FindText().isEmpty());
-    V2->setEnabled(!DFind->FindText().isEmpty());
-}
-
-void TForm1::U1Click()
-{
-    if (InEntryBox()) {
-        Edit->undo();
-    } else if (Table.canUndo()) {
-        hyou->select(Table.undo());  // an undone change shows as a move to it would
-    }
-}
-
-void TForm1::R1Click()
-{
-    if (InEntryBox()) {
-        Edit->redo();
-    } else if (Table.canRedo()) {
-        hyou->select(Table.redo());
-    }
-}
-
-void TForm1::T1Click()
-{
-    if (InEntryBox()) {
-        Edit->cut();
-        return;
-    }
-    DoCopy();
-    L2Click();
-}
-
-void TForm1::C1Click()
-{
-    if (InEntryBox())
-        Edit->copy();
-    else
-        DoCopy();
-}
-
-// The highlighted cells, or the current one, row by row.
-void TForm1::DoCopy()
-{
-    const QRect block = hyou->selection();
-    const QByteArrayList texts = Table.cellsIn(block);
-    QList<QByteArrayList> rows;
-    for (int row = 0; row < block.height(); ++row)
-        rows.append(texts.mid(qsizetype(row) * block.width(), block.width()));
-    Clipboard::setCells(rows);
-}
-
-void TForm1::P1Click()
-{
-    if (InEntryBox()) {
-        Edit->paste();
-        return;
-    }
-    PastePlan paste = PlanPaste(Clipboard::cells(), hyou->selection(), QPoint(hyou->col(), hyou->row()));
-    Table.changeCells(paste.block, std::move(paste.texts));
-    if (paste.fill)
-        DoShowCurrentCell();
-    else
-        hyou->select(paste.block);
-}
-
-void TForm1::L2Click()
-{
-    if (InEntryBox()) {
-        Edit->del();
-        return;
-    }
-    const QRect block = hyou->selection();
-    Table.changeCells(block, QByteArrayList(qsizetype(block.width()) * block.height()));
-    DoShowCurrentCell();
+    setWindowTitle(Unit1Messages::title(Table.fileName(), Table.isChanged(), Application->Title));
 }
 
 // The grid shows what the table holds.
@@ -333,49 +316,6 @@ void TForm1::DoShowCells(const QRect &block)
 void TForm1::DoShowCurrentCell()
 {
     Edit->setAnsiText(Table.cell(hyou->col(), hyou->row()));
-}
-
-void TForm1::F1Click()
-{
-    DFind->Execute();
-}
-
-void TForm1::N4Click()
-{
-    DoFind(true);
-}
-
-void TForm1::V2Click()
-{
-    DoFind(false);
-}
-
-void TForm1::DFindFind(bool Down)
-{
-    DoFind(Down);
-}
-
-void TForm1::DFindClose()
-{
-    hyou->setFocus();
-}
-
-// A long search runs as file work does, so that the window keeps answering.
-void TForm1::DoFind(bool Down)
-{
-    const QString text = DFind->FindText();
-    if (text.isEmpty())
-        return;
-    const QByteArrayList cells = Table.cells();
-    const QPoint from(hyou->col(), hyou->row());
-    std::optional<QPoint> found;
-    RunFileWork([&](FileProgress &progress) { found = FindCell(cells, text, from, Down, progress); });
-    if (!found) {
-        DFind->ShowResult(Unit1Messages::notFound());
-        return;
-    }
-    hyou->select(QRect(*found, QSize(1, 1)));
-    DFind->ShowResult(TableMessages::cellName(found->x(), found->y()));
 }
 
 // A file dropped on the window loads as ロード loads it.

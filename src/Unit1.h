@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Unit1Messages.h"
 #include "io/RecoveryCopies.h"
 #include "table/SalesTable.h"
 #include "widgets/Clipboard.h"
@@ -38,6 +39,8 @@ public:
     void buttonClick();
     void EditKeyPress(QChar &Key);
     void hyouKeyPress(QChar &Key);
+    void hyouEditCell();
+    void hyouStartTyping(QWidget *&Entry);
     void S1Click();
     void DoSave(const QString &FileName);
     void DoLoad(const QString &FileName);
@@ -62,16 +65,20 @@ public:
 private:
     enum class TSaved { Saved, Cancelled, Declined };
 
+    void DoNameEntryCell(int ACol, int ARow);
     TSaved DoSaveAs();
     bool DoAskToReplace(const QString &FileName);
     bool DoAskToSaveChanges();
-    TableRowList DoRead(const QString &FileName);
+    TableFileContents DoRead(const QString &FileName, LineEnds Ends = LineEnds::Format);
+    std::optional<bool> DoAskHowToRead(TableFileContents &Read, const QString &FileName);
+    std::optional<bool> DoAskToConvert(const Unit1Messages::Question &Question);
     void DoOfferFile(const QString &FileName);
     std::optional<RecoveryCopy> DoAskForRecoveryCopy(const QString &FileName);
     void DoLoadRecoveryCopy(const RecoveryCopy &Copy);
     bool InEntryBox() const;
     void DoCopy();
     void DoShowCells(const QRect &block);
+    void DoShowTitle();
     void DoShowCurrentCell();
     void DoFind(bool Down);
 };

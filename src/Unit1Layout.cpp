@@ -56,6 +56,8 @@ TForm1::TForm1()
     OnDropFiles.bind(this, &TForm1::FormDropFiles);
     hyou->OnKeyPress.bind(this, &TForm1::hyouKeyPress);
     hyou->OnSelectCell.bind(this, &TForm1::hyouSelectCell);
+    hyou->OnEditCell.bind(this, &TForm1::hyouEditCell);
+    hyou->OnStartTyping.bind(this, &TForm1::hyouStartTyping);
     Edit->OnKeyPress.bind(this, &TForm1::EditKeyPress);
     button->OnClick.bind(this, &TForm1::buttonClick);
     S1->OnClick.bind(this, &TForm1::S1Click);

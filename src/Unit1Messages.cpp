@@ -4,6 +4,7 @@
 #include "table/TableMessages.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace Unit1Messages {
 
@@ -32,11 +33,28 @@ Question loadRecoveryCopy(const QString &description)
             {QStringLiteral("読み込む(&L)"), QStringLiteral("残す(&K)"), QStringLiteral("削除(&D)")}};
 }
 
-QString utf8File()
+Question lineFeeds()
 {
-    return QStringLiteral("このファイルは UTF-8 で書かれているようです。\n"
-                          "表は Shift_JIS のファイルとして読むため、文字が化けて表示されます。\n"
-                          "このまま保存しても、変更していないセルの内容は読み込んだときのまま保存されます。");
+    return {QStringLiteral("このファイルでは、行が LF だけで区切られています（表計算ソフトなどが書くファイルです）。\n"
+                           "LF を行の終わりとして読み込みますか？\n"
+                           "「そのまま読む」では LF を文字として扱うため、ファイル全体が 1 行目に入ります。"),
+            {QStringLiteral("行の終わりとして読む(&R)"), QStringLiteral("そのまま読む(&A)"), QStringLiteral("キャンセル")}};
+}
+
+Question utf8File()
+{
+    return {QStringLiteral("このファイルは UTF-8 で書かれているようです。\n"
+                           "Shift_JIS に変換して読み込みますか？\n"
+                           "「そのまま読む」では、文字が化けて表示されます（変更していないセルは読み込んだときのまま保存されます）。"),
+            {QStringLiteral("変換する(&C)"), QStringLiteral("そのまま読む(&A)"), QStringLiteral("キャンセル")}};
+}
+
+// As Windows' own editors name a document: its file, marked while it holds unsaved changes.
+QString title(const QString &fileName, bool changed, const QString &program)
+{
+    if (fileName.isEmpty())
+        return program;
+    return QStringLiteral("%1%2 - %3").arg(changed ? QStringLiteral("*") : QString(), QFileInfo(fileName).fileName(), program);
 }
 
 QString dropOneFile(qsizetype dropped)
@@ -55,6 +73,11 @@ QString dropFolder(const QString &folder)
 QString notFound()
 {
     return QStringLiteral("見つかりません");
+}
+
+QString entryBoxCell(int ACol, int ARow)
+{
+    return TableMessages::cellName(ACol, ARow) + QStringLiteral("に入力します");
 }
 
 } // namespace Unit1Messages

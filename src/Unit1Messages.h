@@ -22,9 +22,14 @@ Question saveChanges();
 enum { Load, Keep, Delete };
 Question loadRecoveryCopy(const QString &description);
 
-QString utf8File();
+enum { Convert, AsItIs, CancelLoad };
+Question lineFeeds();
+Question utf8File();
+QString title(const QString &fileName, bool changed, const QString &program);
 QString dropOneFile(qsizetype dropped);
 QString dropFolder(const QString &folder);
 QString notFound();
+// The entry box's description for a screen reader: the cell it fills.
+QString entryBoxCell(int ACol, int ARow);
 
 } // namespace Unit1Messages

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/ProgressWindow.h"
+#include "widgets/filework/ProgressWindow.h"
 
 #include <QApplication>
 #include <QLabel>

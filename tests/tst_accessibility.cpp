@@ -282,7 +282,11 @@ private slots:
         QTest::keyClicks(box, sought);
         QTest::keyClick(box, Qt::Key_Return);
         QVERIFY2(heard.contains(result), qPrintable(heard.join(u" | ")));
+        // A reader speaks of the control it is in, and reads a notification as it shows.
         QCOMPARE(box->accessibleDescription(), result.section(u' ', 1));
+        QVERIFY2(heard.contains("Notification " + result.section(u' ', 1)), qPrintable(heard.join(u" | ")));
+        // The keyboard stays in the box, and so does the reader.
+        QCOMPARE(lastHeard("Focus"), "Focus 検索する文字列");
     }
 
     void movingTellsTheNewCell_data()
@@ -322,6 +326,8 @@ private slots:
         QTest::newRow("table") << "hyou" << int(QAccessible::Table) << "落札商品の表";
         QTest::newRow("entry box") << "Edit" << int(QAccessible::EditableText) << "セルの内容";
         QTest::newRow("button: its caption") << "button" << int(QAccessible::Button) << "入力";
+        // A frame would be a window of its own to a reader.
+        QTest::newRow("find box: a group in the window") << "DFind" << int(QAccessible::Grouping) << "検索";
     }
 
     void namesAndRoles()
@@ -330,9 +336,10 @@ private slots:
         QFETCH(int, role);
         QFETCH(QString, name);
         TForm1 form;
-        QWidget *widget = control == "hyou" ? static_cast<QWidget *>(form.hyou)
-                          : control == "Edit" ? static_cast<QWidget *>(form.Edit)
-                                              : form.button;
+        QWidget *widget = control == "hyou"    ? static_cast<QWidget *>(form.hyou)
+                          : control == "Edit"  ? static_cast<QWidget *>(form.Edit)
+                          : control == "DFind" ? static_cast<QWidget *>(form.DFind)
+                                               : form.button;
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
         QVERIFY(accessible);
         QCOMPARE(int(accessible->role()), role);
@@ -370,6 +377,33 @@ private slots:
         };
         search(QAccessible::queryAccessibleInterface(form.MainMenu1));
         QCOMPARE(found, QStringList{key});
+    }
+
+    // The entry box says which cell Enter stores its text in, wherever the current cell goes.
+    void entryBoxNamesItsCell_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("at start") << QString() << "1 行目の「商品名」に入力します";
+        QTest::newRow("after a move") << "Down" << "2 行目の「商品名」に入力します";
+        QTest::newRow("after a find") << "find" << "7 行目の「落札者ID」に入力します";
+    }
+
+    void entryBoxNamesItsCell()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, description);
+        form = std::make_unique<TForm1>();
+        QVERIFY(showAndActivate(*form));
+        ::setCell(*form, 3, 7, "sold");
+        if (gesture == u"Down") {
+            QTest::keyClick(form->hyou, Qt::Key_Down);
+        } else if (gesture == u"find") {
+            QTest::keyClick(form->hyou, Qt::Key_F, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), "sold");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Edit)->text(QAccessible::Description), description);
     }
 
     void buttonExplainsItself()

@@ -355,6 +355,7 @@ private slots:
         QTest::newRow("load") << false;
     }
 
+    // The load dialog lists the CSV files spreadsheets write beside text files.
     void dialogsListTextFilesOrAllFiles()
     {
         QFETCH(bool, save);
@@ -369,7 +370,8 @@ private slots:
             selected = dialog->selectedNameFilter();
             escape(name);
         });
-        QCOMPARE(filters, QStringList({"テキスト文書 (*.txt)", "すべてのファイル (*)"}));
+        QCOMPARE(filters, QStringList({save ? "テキスト文書 (*.txt)" : "テキスト文書と CSV (*.txt *.csv)",
+                                       "すべてのファイル (*)"}));
         QCOMPARE(selected, filters.first());
     }
 

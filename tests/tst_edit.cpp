@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -336,6 +337,34 @@ private slots:
         QCOMPARE(form->hyou->selection(), block("c5:d6"));
     }
 
+    // Beside the text goes an HTML table, which spreadsheets paste straight into cells.
+    void aCopyOffersAnHtmlTable()
+    {
+        showForm();
+        setCell("b2", "0123");
+        setCell("c2", "a&b");
+        setCell("c3", " \x95\x5c");
+        play("copy b2:c3");
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data->hasHtml());
+        const QString table = data->html().replace(QRegularExpression(QStringLiteral("<td [^>]*>")), QStringLiteral("<td>"));
+        QVERIFY2(table.contains("<table><tr><td>0123</td><td>a&amp;b</td></tr><tr><td></td><td>&nbsp;表</td></tr></table>"),
+                 qPrintable(table));
+    }
+
+    // A paste takes the text, as the user sees it, not the HTML beside it.
+    void pasteTakesTheTextNotTheHtml()
+    {
+        showForm();
+        auto *data = new QMimeData;
+        data->setText(QStringLiteral("text"));
+        data->setHtml(QStringLiteral("<table><tr><td>html</td></tr></table>"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        select("b2");
+        key(Qt::Key_V);
+        QCOMPARE(filled(), QStringList {"b2=text"});
+    }
+
     void pasteTakesSpreadsheetText_data()
     {
         QTest::addColumn<QString>("where");  // the range selected, its top left current
@@ -349,6 +378,8 @@ private slots:
         QTest::newRow("a single value fills every selected cell")
             << "b2:c3" << "x\r\n" << QStringList {"b2=x", "c2=x", "b3=x", "c3=x"} << "x";
         QTest::newRow("an empty value empties the cell") << "a1" << "\r\n" << QStringList {} << "";
+        QTest::newRow("Calc: a cell that begins with a quoted word stands as it is")
+            << "b2" << "\"Special\" edition\tx\n" << QStringList {"b2=\"Special\" edition", "c2=x"} << "\"Special\" edition";
     }
 
     void pasteTakesSpreadsheetText()

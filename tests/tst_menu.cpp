@@ -6,8 +6,10 @@
 #include "base/Exceptions.h"
 #include "Questions.h"
 #include "io/TextFile.h"
+#include "text/CodePage.h"
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -530,42 +532,112 @@ private slots:
         QVERIFY2(lines.contains(sentence), qPrintable(lines.join(u'|')));
     }
 
-    // A file another program wrote in UTF-8 loads byte for byte, and the user is told once why it
-    // reads garbled.
-    void utf8FileIsLoadedAndExplained_data()
+    // A file another program wrote is read, after one question each, as that program meant its
+    // line ends and its text; what is read so is a change to the file. Read as it is, it
+    // loads byte for byte.
+    void filesOtherProgramsWrite_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<bool>("told");
-        QTest::newRow("UTF-8 Japanese") << QByteArray("腕時計,１２００円,,,,,\r\n本,300,,,,,\r\n") << true;
-        QTest::newRow("UTF-8 byte order mark, ASCII after it") << QByteArray("\xEF\xBB\xBFwatch,1200\r\n") << true;
-        QTest::newRow("Shift_JIS") << QByteArray("\x98\x72\x8E\x9E\x8C\x76,1200\r\n") << false;
-        QTest::newRow("ASCII only") << QByteArray("watch,1200,a,b,c,d,e\r\n") << false;
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("asked");  // how each question begins
+        QTest::addColumn<QByteArrayList>("cells");  // a1, g1, a2 after the load
+        QTest::addColumn<QString>("title");
+
+        const QString utf8 = QStringLiteral("このファイルは UTF-8 で書かれているようです。");
+        const QString lf = QStringLiteral("このファイルでは、行が LF だけで区切られています");
+        const QByteArray watch = CodePage932::fromUnicode(u"腕時計");
+        QTest::newRow("UTF-8 converted, the default")
+                << QByteArray("腕時計,１２００円,,,,,\r\n本,300,,,,,\r\n") << QStringList{"Enter"} << QStringList{utf8}
+                << QByteArrayList{watch, "", CodePage932::fromUnicode(u"本")} << "*table.txt - Kelmora";
+        QTest::newRow("UTF-8 read as it is")
+                << QByteArray("腕時計,1\r\n") << QStringList{"そのまま読む"} << QStringList{utf8}
+                << QByteArrayList{"腕時計", "1", ""} << "table.txt - Kelmora";
+        QTest::newRow("UTF-8 load cancelled")
+                << QByteArray("腕時計,1\r\n") << QStringList{"Escape"} << QStringList{utf8}
+                << QByteArrayList{"", "", ""} << "Kelmora";
+        QTest::newRow("UTF-8 byte order mark, ASCII after it")
+                << QByteArray("\xEF\xBB\xBFwatch,1200\r\n") << QStringList{"Enter"} << QStringList{utf8}
+                << QByteArrayList{"watch", "1200", ""} << "*table.txt - Kelmora";
+        QTest::newRow("Shift_JIS") << QByteArray("\x98\x72\x8E\x9E\x8C\x76,1200\r\n") << QStringList{}
+                                   << QStringList{} << QByteArrayList{"\x98\x72\x8E\x9E\x8C\x76", "1200", ""}
+                                   << "table.txt - Kelmora";
         QTest::newRow("Shift_JIS that is not UTF-8 in a later row")
-                << QByteArray("\xE8\x85\x95,1\r\n\x82\xA0,2\r\n") << false;
+                << QByteArray("\xE8\x85\x95,1\r\n\x82\xA0,2\r\n") << QStringList{} << QStringList{}
+                << QByteArrayList{"\xE8\x85\x95", "1", "\x82\xA0"} << "table.txt - Kelmora";
+        QTest::newRow("LF line ends read as line ends, the default")
+                << QByteArray("a,b\nc,d\n") << QStringList{"Enter"} << QStringList{lf}
+                << QByteArrayList{"a", "b", "c"} << "*table.txt - Kelmora";
+        QTest::newRow("LF read as the format has it")
+                << QByteArray("a,b\nc,d\n") << QStringList{"そのまま読む"} << QStringList{lf}
+                << QByteArrayList{"a", "d\n", ""} << "table.txt - Kelmora";
+        QTest::newRow("LF load cancelled") << QByteArray("a,b\nc\n") << QStringList{"Escape"} << QStringList{lf}
+                                           << QByteArrayList{"", "", ""} << "Kelmora";
+        QTest::newRow("a spreadsheet's UTF-8 with LF: both questions")
+                << QByteArray("腕時計,1\n本,2\n") << QStringList{"Enter", "Enter"} << QStringList{lf, utf8}
+                << QByteArrayList{watch, "1", CodePage932::fromUnicode(u"本")} << "*table.txt - Kelmora";
+        QTest::newRow("ASCII with CR LF asks nothing")
+                << QByteArray("watch,1200,a,b,c,d,e\r\n") << QStringList{} << QStringList{}
+                << QByteArrayList{"watch", "e", ""} << "table.txt - Kelmora";
     }
 
-    void utf8FileIsLoadedAndExplained()
+    void filesOtherProgramsWrite()
     {
         QFETCH(QByteArray, content);
-        QFETCH(bool, told);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(QByteArrayList, cells);
+        QFETCH(QString, title);
         QTemporaryDir dir;
         const QString path = dir.filePath("table.txt");
         QVERIFY(writeFile(path, content));
         TForm1 form;
         QVERIFY(showAndActivate(form));
-        Questions boxes({});
+        Questions boxes(answers);
         form.DoOpen(path);
-        QCOMPARE(boxes.asked.size(), told ? 1 : 0);
-        if (told) {
-            QCOMPARE(boxes.asked[0].icon, QMessageBox::NoIcon);
-            QVERIFY2(boxes.asked[0].text.startsWith("このファイルは UTF-8 で書かれているようです。"),
-                     qPrintable(boxes.asked[0].text));
-            QVERIFY(boxes.asked[0].text.contains("文字が化けて"));
+        QCOMPARE(boxes.asked.size(), asked.size());
+        for (qsizetype i = 0; i < asked.size(); ++i)
+            QVERIFY2(boxes.asked[i].text.startsWith(asked[i]), qPrintable(boxes.asked[i].text));
+        QCOMPARE((QByteArrayList{form.hyou->cell(1, 1), form.hyou->cell(7, 1), form.hyou->cell(1, 2)}), cells);
+        QCOMPARE(form.windowTitle(), title);
+        // Read as it is and saved unchanged, every byte is as it was.
+        if (!title.startsWith(u'*') && title != u"Kelmora") {
+            form.DoSave(dir.filePath("saved.txt"));
+            QCOMPARE(readFile(dir.filePath("saved.txt")).split(',').first(), content.split(',').first());
         }
-        // Saved unchanged, every byte is as it was.
-        form.DoSave(dir.filePath("saved.txt"));
-        QCOMPARE(readFile(dir.filePath("saved.txt")).split(',').first(), content.split(',').first());
-        QCOMPARE(boxes.asked.size(), told ? 1 : 0);
+    }
+
+    // Converting text that has a character Shift_JIS lacks is refused, naming its cell.
+    void utf8ConversionRefusedKeepsTheTable()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("table.txt");
+        QVERIFY(writeFile(path, "ok,1\r\n\xF0\x9F\x98\x80,2\r\n"));
+        TForm1 form;
+        ::setCell(form, 1, 1, "kept");
+        Questions boxes({"保存しない", "Enter"});
+        QVERIFY_THROWS_EXCEPTION(EConvertError, form.DoOpen(path));
+        QCOMPARE(form.hyou->cell(1, 1), QByteArray("kept"));
+        QCOMPARE(form.windowTitle(), "Kelmora");
+    }
+
+    // The title names the table's file, marked while the table holds changes not in it;
+    // a screen reader reads the window by it.
+    void titleNamesTheFile()
+    {
+        QTemporaryDir dir;
+        TForm1 form;
+        QStringList titles {form.windowTitle()};
+        ::setCell(form, 1, 1, "x");
+        titles << form.windowTitle();
+        form.DoSave(dir.filePath("sales.txt"));
+        titles << form.windowTitle();
+        ::setCell(form, 1, 1, "y");
+        titles << form.windowTitle();
+        form.U1Click();
+        titles << form.windowTitle();
+        QCOMPARE(titles, (QStringList{"Kelmora", "Kelmora", "sales.txt - Kelmora", "*sales.txt - Kelmora",
+                                      "sales.txt - Kelmora"}));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&form)->text(QAccessible::Name), "sales.txt - Kelmora");
     }
 
     void versionBox()
@@ -583,6 +655,8 @@ private slots:
     {
         TForm1 form;
         form.show();
+        // Showing looks for what saves cut short left, as file work, which holds every command.
+        QCoreApplication::processEvents();
         ::setCell(form, 1, 1, "unsaved");
         Questions letChangesGo({"保存しない"});
         // Ends the loop with a failure when the menu item does not.

@@ -65,21 +65,22 @@ private slots:
         // A second hard link makes the save write the file in place.
         QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("link.txt")).constData()), 0);
         const auto clean = qScopeGuard([] {
-            for (const RecoveryCopy &copy : FindRecoveryCopies(QString()))
+            for (const RecoveryCopy &copy : FindRecoveryCopies(QString()).copies)
                 DeleteRecoveryCopy(copy);
         });
         const pid_t saver = ::fork();
         if (saver == 0) {
-            const rlimit limit { 100, 100 };
+            // Past what the copy's record takes.
+            const rlimit limit { 4096, 4096 };
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            save(path, { "cut," + QByteArray(1000, 'x') });
+            save(path, { "cut," + QByteArray(10000, 'x') });
             ::_exit(0);
         }
         int status = 0;
         QCOMPARE(::waitpid(saver, &status, 0), saver);
         QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(readFile(path).size(), 100);
-        const RecoveryCopy copy = FindRecoveryCopies(path).value(0);
+        QCOMPARE(readFile(path).size(), 4096);
+        const RecoveryCopy copy = FindRecoveryCopies(path).copies.value(0);
 
         Questions questions({ answer, QStringLiteral("キャンセル") });
         TForm1 form;
@@ -96,7 +97,7 @@ private slots:
                  qPrintable(questions.asked.value(0).text));
         QCOMPARE(form.hyou->cell(1, 1), firstCell);
         QCOMPARE(form.Edit->ansiText(), firstCell);
-        QCOMPARE(FindRecoveryCopies(path).size(), copyLeft ? 1 : 0);
+        QCOMPARE(FindRecoveryCopies(path).copies.size(), copyLeft ? 1 : 0);
         if (firstCell != "old")
             return;
         // The copy stands for the file, and the table holds what the file does not: unsaved.
@@ -109,7 +110,7 @@ private slots:
         // Saved whole at last, the file needs the copy no more.
         form.DoSave(path);
         QCOMPARE(readFile(path).left(17), QByteArray("old,b,c,d,e,f,g\r\n"));
-        QCOMPARE(FindRecoveryCopies(QString()).size(), 0);
+        QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 0);
     }
 
     void failedSaveKeepsThePreviousFile_data()

@@ -165,8 +165,11 @@ private:
                 QVERIFY2(focused, qPrintable(step));
                 QTest::keyClick(focused, key.key(), key.keyboardModifiers());
             } else if (action == u"type") {
-                QVERIFY2(focused, qPrintable(step));
-                QTest::keyClicks(focused, arg);
+                // Each key goes where the keyboard is by then, as a user's does.
+                for (const QChar key : arg) {
+                    QVERIFY2(QApplication::focusWidget(), qPrintable(step));
+                    QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+                }
             } else if (action == u"ime") {
                 QVERIFY2(focused, qPrintable(step));
                 QInputMethodEvent commit;
@@ -410,10 +413,20 @@ private slots:
         QTest::newRow("Shift+PgUp") << "key Shift+PgUp" << QStringList{"b1 from b3"} << "b1" << "b1:b3" << "hyou"
                                     << "b1";
 
-        // Typed characters neither search nor edit (Delete is the edit menu's, on cells).
-        QTest::newRow("letters and digits") << "type b5d" << none << "b3" << "b3" << "hyou" << "typed";
-        QTest::newRow("other keys") << "key Space; key F2; key Backspace; key Esc; key Ctrl+A" << none
-                                    << "b3" << "b3" << "hyou" << "typed";
+        // Typing in the table starts a new text in the entry box; the cell waits for Enter.
+        QTest::newRow("letters and digits") << "type b5d" << none << "b3" << "b3" << "Edit" << "b5d";
+        QTest::newRow("Space") << "key Space" << none << "b3" << "b3" << "Edit" << " ";
+        QTest::newRow("keys that type nothing") << "key Backspace; key Esc; key Ctrl+B" << none << "b3" << "b3"
+                                                << "hyou" << "typed";
+        // F2 and a double-click edit the cell's own text, from its end (Delete is the edit menu's, on cells).
+        QTest::newRow("F2") << "key F2" << none << "b3" << "b3" << "Edit" << "b3";
+        QTest::newRow("double-click") << "double-click d5" << QStringList{"d5 from b3"} << "d5" << "d5"
+                                      << "Edit" << "d5";
+        QTest::newRow("Shift+double-click") << "Shift+double-click d5" << none << "b3" << "b3:d5" << "hyou"
+                                            << "typed";
+        QTest::newRow("Ctrl+A selects every cell") << "key Ctrl+A" << none << "b3" << "a1:g99" << "hyou" << "typed";
+        QTest::newRow("Ctrl+A, then a click") << "key Ctrl+A; click d5" << QStringList{"d5 from b3"} << "d5" << "d5"
+                                              << "hyou" << "d5";
 
         // Enter in the grid goes to the entry box with its whole text selected.
         QTest::newRow("Return") << "key Return" << none << "b3" << "b3" << "Edit" << "[typed]";
@@ -452,6 +465,69 @@ private slots:
         QCOMPARE(shown(form->Edit), edit);
         QCOMPARE(changedCells(), QStringList());
         QCOMPARE(boxes, QStringList());
+    }
+
+    // An input method composes in the entry box while the table keeps the keyboard (moving it
+    // would end the composition); once composed, the text is the entry box's, not yet the cell's.
+    void inputMethodInTheTable_data()
+    {
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("committed") << u"漢字"_qs << u"漢字x"_qs;
+        QTest::newRow("cancelled") << QString() << "x";
+    }
+
+    void inputMethodInTheTable()
+    {
+        QFETCH(QString, commit);
+        QFETCH(QString, edit);
+        startAtB3();
+        play("click d5");
+        TStringGrid *grid = form->hyou;
+        QInputMethodQueryEvent enabled(Qt::ImEnabled);
+        QApplication::sendEvent(grid, &enabled);
+        QVERIFY(enabled.value(Qt::ImEnabled).toBool());
+
+        QInputMethodEvent composing(u"かんじ"_qs, {});
+        QApplication::sendEvent(grid, &composing);
+        QCOMPARE(focus(), "hyou");
+        QCOMPARE(form->Edit->model().preedit(), u"かんじ"_qs);
+        QCOMPARE(form->Edit->text(), QString());
+        // The input method puts its candidates by the entry box's cursor.
+        const auto cursorIn = [this](QWidget *widget) {
+            const QRect cursor = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            return QRect(widget->mapTo(form.get(), cursor.topLeft()), cursor.size());
+        };
+        QCOMPARE(cursorIn(grid), cursorIn(form->Edit));
+
+        QInputMethodEvent composed;
+        composed.setCommitString(commit);
+        QApplication::sendEvent(grid, &composed);
+        QTRY_COMPARE(focus(), "Edit");
+        QTest::keyClicks(form->Edit, "x");
+        QCOMPARE(shown(form->Edit), edit);
+        QCOMPARE(form->hyou->cell(4, 5), "d5");
+        QTest::keyClick(form->Edit, Qt::Key_Return);
+        QCOMPARE(form->hyou->cell(4, 5), CodePage932::fromUnicode(edit));
+        QCOMPARE(focus(), "hyou");
+        QCOMPARE(changedCells("d5"), QStringList());
+    }
+
+    // A click moves on before the composition is done: it goes, as typing not yet stored goes.
+    void clickDropsAComposition()
+    {
+        startAtB3();
+        QInputMethodEvent composing(u"かんじ"_qs, {});
+        QApplication::sendEvent(form->hyou, &composing);
+        play("click d5");
+        QCOMPARE(form->Edit->model().preedit(), QString());
+        QCOMPARE(shown(form->Edit), "d5");
+        play(u"preedit かんじ"_qs);
+        QCOMPARE(form->Edit->text(), QString());
+        play(u"ime 漢字"_qs);
+        QTRY_COMPARE(focus(), "Edit");
+        QCOMPARE(shown(form->Edit), u"漢字"_qs);
+        QCOMPARE(changedCells(), QStringList());
     }
 
     void draggingPastTheBottomScrolls()
@@ -517,6 +593,23 @@ private slots:
                                 << QByteArray("new") << noError << "button" << "new";
         QTest::newRow("Return on the button") << "d5" << QByteArray("d5") << "click d5; key Tab; type new; key Tab; key Return"
                                               << QByteArray("new") << noError << "button" << "new";
+        QTest::newRow("typed in the table") << "d5" << QByteArray("d5") << "click d5; type abc; key Return"
+                                            << QByteArray("abc") << noError << "hyou" << "abc";
+        QTest::newRow("F2 appends") << "d5" << QByteArray("d5") << "click d5; key F2; type +1; key Return"
+                                    << QByteArray("d5+1") << noError << "hyou" << "d5+1";
+        QTest::newRow("double-click appends") << "d5" << QByteArray("d5") << "double-click d5; type +1; key Return"
+                                              << QByteArray("d5+1") << noError << "hyou" << "d5+1";
+        QTest::newRow("F2 keeps the bytes") << "d5" << QByteArray("\x87\x90") << "click d5; key F2; key Return"
+                                            << QByteArray("\x87\x90") << noError << "hyou" << u"\u2252"_qs;
+        QTest::newRow("Escape puts the cell's text back")
+            << "d5" << QByteArray("d5") << "click d5; key Return; type new; key Esc" << QByteArray("d5") << noError
+            << "hyou" << "d5";
+        QTest::newRow("Escape after typing in the table")
+            << "d5" << QByteArray("d5") << "click d5; type abc; key Esc" << QByteArray("d5") << noError << "hyou"
+            << "d5";
+        QTest::newRow("Escape, then Enter stores nothing new")
+            << "d5" << QByteArray("\x87\x90") << "click d5; type abc; key Esc; key Return; key Return"
+            << QByteArray("\x87\x90") << noError << "hyou" << u"\u2252"_qs;
         QTest::newRow("into the current cell after typing")
             << "b3" << QByteArray("b3") << "key Return; type new; key Return" << QByteArray("new") << noError << "hyou"
             << "new";

@@ -14,6 +14,9 @@ bool IsOtherExistingFile(const QString &FileName, const QString &other)
 // thread-local JIT stack behind; freeing it as the thread ended crashed or hung a MinGW build.
 FileProblem WindowsNameProblem(const QString &FileName)
 {
+    const bool drive = FileName.size() >= 2 && FileName[1] == u':' && FileName[0].isLetter();
+    if (FileName.indexOf(u':', drive ? 2 : 0) >= 0)
+        return FileProblem::DataStream;
     const qsizetype slash = std::max(FileName.lastIndexOf(u'/'), FileName.lastIndexOf(u'\\'));
     const QStringView name = QStringView(FileName).sliced(slash + 1);
     if (name.endsWith(u' ') || name.endsWith(u'.'))
@@ -36,4 +39,10 @@ FileProblem WindowsNameProblem(const QString &FileName)
 bool IsFolder(const QString &FileName)
 {
     return QFileInfo(FileName).isDir();
+}
+
+bool IsDevicePath(const QString &FileName)
+{
+    const auto isSlash = [&FileName](qsizetype i) { return FileName[i] == u'\\' || FileName[i] == u'/'; };
+    return FileName.size() > 4 && isSlash(0) && isSlash(1) && FileName[2] == u'.' && isSlash(3);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/ContentCheck.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -21,6 +23,7 @@ enum class FileProblem {
     InvalidName,
     ReservedName,    // a device's name on Windows (NUL, COM1, ...), with or without an extension
     TrailingSpaceOrDot,  // a name Windows would cut at its end
+    DataStream,      // a colon after the drive: on Windows a part of another file that no folder lists
     ReadOnly,        // the file system
     ReadOnlyFile,    // the file itself may not be written
     TooManyLinks,    // symbolic links in a chain
@@ -45,6 +48,16 @@ struct FileError
     int code = 0;    // the system's own (errno; GetLastError() on Windows), for the message's detail
 
     explicit operator bool() const { return problem != FileProblem::None; }
+};
+
+// Which file a name reaches, by whatever name: its device and inode; on Windows its volume's
+// serial number and its index there.
+struct FileIdentity
+{
+    quint64 volume = 0;
+    quint64 file = 0;
+
+    bool operator==(const FileIdentity &) const = default;
 };
 
 // What one read or write moved.
@@ -130,9 +143,10 @@ public:
     // Writing in place, and reading while another program may write
     virtual FileError tryLock(bool exclusive) = 0;  // Busy while another program holds the file; no error where there are no locks
     virtual void pause() = 0;              // a moment's wait before the next try
-    // The file's whole contents into a new file named copy, the user's alone, on disk; Exists when
-    // taken. Written as copy + PartialCopySuffix, it takes the name copy only once whole and on disk.
-    virtual FileError copyTo(const QString &copy) = 0;
+    // The file's whole contents into a new file named copy, the user's alone, on disk, and what
+    // they come to into copied; Exists when taken. Written as copy + PartialCopySuffix, it takes
+    // the name copy only once whole and on disk.
+    virtual FileError copyTo(const QString &copy, ContentCheck &copied) = 0;
     virtual FileError truncate() = 0;      // the next write goes to the start of an empty file
     virtual FileError restoreFrom(const QString &copy) = 0;  // the file holds what copy holds, on disk
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/ContentCheck.h"
 #include "io/SystemFile.h"
 
 #include <memory>
@@ -28,4 +29,16 @@ FileError copyAll(Read read, Write write, FileError full)
             at += written;
         }
     }
+}
+
+// read, with what it gives added to check.
+template <typename Read>
+auto checkedRead(Read read, ContentCheck &check)
+{
+    return [read, &check](char *data, qsizetype size, qsizetype &count) {
+        const FileError error = read(data, size, count);
+        if (!error)
+            check.add(QByteArrayView(data, count));
+        return error;
+    };
 }

@@ -1,6 +1,7 @@
 #include "io/TextFile.h"
 
 #include "base/Exceptions.h"
+#include "base/InputLimit.h"
 #include "io/RecoveryFolder.h"
 
 #include <cstring>
@@ -8,11 +9,6 @@
 #include <utility>
 
 namespace {
-
-// An input without a size (a pipe, a device) is read up to this much: a sales table is kilobytes,
-// so one that has not ended by then never will (/dev/zero), and reading on would take the memory
-// the rest of the system needs.
-constexpr qint64 MaxEndlessInput = 128 * 1024 * 1024;
 
 // QByteArray::append() moves a growing array into a new block; resize() lets realloc() grow it
 // in place, which for a field spanning many pieces saves copying it over and over.
@@ -66,10 +62,12 @@ void TextFile::write(QByteArrayView text)
         return;
     if (end + text.size() > bufferSize) {
         flush();
-        // Big pieces skip the buffer: copying them would only cost time.
+        // Big pieces skip the buffer, copying them would only cost time; all but their last byte,
+        // which waits there: the file's last byte goes only in close(), once the record of a
+        // save in place says what the file will hold.
         if (text.size() >= bufferSize) {
-            writePieces(text.data(), text.size());
-            return;
+            writePieces(text.data(), text.size() - 1);
+            text = text.last(1);
         }
     }
     std::memcpy(buffer.get() + end, text.data(), size_t(text.size()));
@@ -144,6 +142,8 @@ QByteArrayList TextFile::readLine(char separator, qsizetype maxFields)
 void TextFile::close()
 {
     if (mode == Mode::Writing) {
+        if (writing == Writing::InPlace)
+            recordWhatIsWritten();
         flush();
         commit();
     }
@@ -152,8 +152,10 @@ void TextFile::close()
 
 void TextFile::abandon() noexcept
 {
-    if (writing != Writing::InPlace && !recovery.isEmpty())
-        removeRecoveryCopy(std::exchange(recovery, QString()));
+    // Before the file was emptied the copy is of no use; after, it is offered, once let go.
+    if (recovery && writing != Writing::InPlace)
+        recovery->remove();
+    recovery.reset();
     system->discard();
     progress->finish();
     mode = Mode::Closed;
@@ -200,6 +202,8 @@ void TextFile::writePieces(const char *data, qsizetype size)
     for (qsizetype at = 0; at < size; at += bufferSize) {
         const qsizetype piece = qMin(bufferSize, size - at);
         writeAll(data + at, piece);
+        if (writing == Writing::InPlace)
+            written.add(QByteArrayView(data + at, piece));
         done += piece;
         progress->step(done);
     }
@@ -223,7 +227,7 @@ qint64 TextFile::openInput()
     // a file too large for memory is known to be so before anything is read.
     memory = system->availableMemory();
     if (size < 0)
-        memory = qMin(memory, MaxEndlessInput);
+        memory = qMin(memory, MaxUnsizedInput);
     if (size > memory)
         fail(Failure::TooLarge, found(FileProblem::OutOfMemory));
     return size;

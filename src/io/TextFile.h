@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/ContentCheck.h"
 #include "io/FileProgress.h"
 #include "io/SystemFile.h"
 
@@ -9,6 +10,9 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+
+class RecoveryRecord;
 
 // How a TextFile works; the defaults are the program's.
 struct TextFileOptions
@@ -57,6 +61,8 @@ public:
     // gives fewer fields; the end of the input gives one empty field. Fields are
     // filled straight from the buffer, so a long line is never held twice.
     QByteArrayList readLine(char separator, qsizetype maxFields);
+    // Whether the line just read ended at a line end, not at the end of the input.
+    bool lineEnded() const { return skipLineFeed; }
     void close();                         // after rewrite: every byte on disk and put in place
 
 private:
@@ -119,6 +125,7 @@ private:
     void startInPlace();
     FileError lock(bool exclusive, Mode working);
     void keepRecoveryCopy();
+    void recordWhatIsWritten();
     void writeAll(const char *data, qsizetype size);
     [[noreturn]] void failWriting(FileError error);  // in place, the old contents go back first
     void commit();                        // every written byte on disk and in place of the target
@@ -140,10 +147,13 @@ private:
     // Writing
     Writing writing = Writing::Stream;
     bool targetExists = false;
+    std::optional<FileIdentity> identity;  // the target's, as the save began
     bool unnamed = false;                 // the new file gets its name only once complete
     QString newName;                      // the new file's, once it has one
-    QString recovery;                     // the old contents of a file written in place, until it is complete
-                                          // (removed unused should the save stop before the file is touched)
+    // The copy of the old contents of a file written in place, until it is complete (removed
+    // unused should the save stop before the file is touched), and what was written since.
+    std::unique_ptr<RecoveryRecord> recovery;
+    ContentCheck written;
 
     // Reading: [begin, end) is not yet returned. Writing: [0, end) waits to be written.
     std::unique_ptr<char[]> buffer;

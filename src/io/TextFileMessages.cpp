@@ -36,16 +36,16 @@ const TextFile::Message TextFile::Messages[] = {
       u"控えを置くフォルダー \"%3\" を使えません: %2\n\n元の内容はそのままです。" },
     { Failure::WriteInPlace, Message::NameReason,
       u"ファイル \"%1\" に書き込めません: %2\n\n"
-      u"元の内容に戻しました。表はそのままですので、別の場所に保存してください。" },
+      u"元の内容に戻しました。別の場所に保存してください。" },
     { Failure::WriteInPlaceKept, Message::NameReasonPlace,
       u"ファイル \"%1\" に書き込めません: %2\n\n"
-      u"元の内容はファイル \"%3\" に残してあります。表はそのままですので、別の場所に保存してください。" },
+      u"元の内容はファイル \"%3\" に残してあります。別の場所に保存してください。" },
     { Failure::Read, Message::NameReason, u"ファイル \"%1\" を読み込めません: %2" },
     { Failure::TooLarge, Message::NameReason, u"ファイル \"%1\" は大きすぎて読み込めません: %2" },
     { Failure::Save, Message::NameReason, u"ファイル \"%1\" を保存できません: %2" },
     { Failure::SaveMovedAside, Message::NameReasonPlace,
       u"ファイル \"%1\" を保存できません: %2\n\n"
-      u"元の内容はファイル \"%3\" に移されたままです。表はそのままですので、別の場所に保存してください。" },
+      u"元の内容はファイル \"%3\" に移されたままです。別の場所に保存してください。" },
     { Failure::Unconfirmed, Message::NameReason,
       u"ファイル \"%1\" は保存しましたが、ディスクに書き込まれたことをシステムが確認できませんでした: %2" },
     // A file another program holds (a spreadsheet keeps its files so) is the user's to let go.
@@ -55,7 +55,7 @@ const TextFile::Message TextFile::Messages[] = {
     { Failure::BusySaving, Message::Name,
       u"ファイル \"%1\" は別のプログラムが開いているため保存できません。"
       u"そのプログラムでファイルを閉じてから、もう一度保存してください。元のファイルはそのままです。" },
-    { Failure::FolderReading, Message::Name, u"\"%1\" はフォルダーです。\n読み込むには、表のファイルを選んでください。" },
+    { Failure::FolderReading, Message::Name, u"\"%1\" はフォルダーです。\n読み込むには、ファイルを選んでください。" },
     { Failure::FolderSaving, Message::Name,
       u"\"%1\" はフォルダーです。\n保存するには、ファイルの名前を付けてください。" },
     { Failure::ReadOnlyFile, Message::Name,
@@ -84,6 +84,7 @@ TextFile::Failure TextFile::meant(Failure failure, FileProblem problem)
         return failure == Failure::CreateInFolder ? Failure::ReadOnlyFolder : failure;
     case FileProblem::ReservedName:
     case FileProblem::TrailingSpaceOrDot:
+    case FileProblem::DataStream:
         return Failure::BadName;
     default:
         return failure;
@@ -178,6 +179,9 @@ QString TextFile::errorText(FileError error) const
                 .arg(QFileInfo(fileName).fileName().section(u'.', 0, 0));
     case FileProblem::TrailingSpaceOrDot:
         return QStringLiteral("Windows では、ファイル名の最後に空白やピリオド (.) を付けられません");
+    case FileProblem::DataStream:
+        return QStringLiteral("Windows では、ドライブ名のあとにコロン (:) を使えません"
+                              " (「名前:別名」は、ファイルの中の一覧に出ない部分 (代替データストリーム) を指します)");
     case FileProblem::ReadOnly:
         return QStringLiteral("読み取り専用のファイルシステムです");
     case FileProblem::ReadOnlyFile:

@@ -61,6 +61,7 @@ void TextFile::openForWriting()
     if (const FileError error = system->examine(target))
         fail(Failure::Create, error);
     targetExists = target.exists;
+    written = {};
     if (target.exists && target.kind != SystemFile::Kind::Regular) {
         // Nothing stored is lost should the user stop a pipe or a device part-way; a reader that
         // holds back must not hold the window, so Cancel stays.
@@ -69,6 +70,8 @@ void TextFile::openForWriting()
         writing = Writing::Stream;
         return;
     }
+    // Its copies go once the save is complete, by whatever name they were kept.
+    identity = target.exists ? fileIdentity(fileName) : std::nullopt;
     if (target.exists) {
         if (FileError error = system->openExisting()) {
             // The system keeps the user from writing this very file.
@@ -129,33 +132,46 @@ void TextFile::startInPlace()
     progress->setCancellable(false);
     writing = Writing::InPlace;
     if (const FileError error = system->truncate()) {
-        removeRecoveryCopy(std::exchange(recovery, QString()));
+        std::exchange(recovery, nullptr)->remove();
         fail(Failure::EmptyInPlace, error);
     }
 }
 
-// In the user's recovery folder, on disk before the file is emptied; removed once the file is
-// complete again. Without a folder for it nothing changes.
+// In the user's recovery folder, on disk and recorded as whole before the file is emptied;
+// removed once the file is complete again. Without a folder for it nothing changes.
 void TextFile::keepRecoveryCopy()
 {
     QString folder;
     if (const FileError error = makeRecoveryFolder(folder))
         fail(Failure::RecoveryFolder, error, folder);
     const QString stem = recoveryCopyStem(folder, fileName);
+    auto record = std::make_unique<RecoveryRecord>();
     const FileError error = firstFreeName(
             [&stem](int attempt) { return attempt == 1 ? stem : stem + u'-' + QString::number(attempt); },
-            [this](const QString &copy) {
-                if (const FileError taken = recordRecoveryCopy(copy, fileName))
+            [&](const QString &copy) {
+                if (const FileError taken = record->begin(copy, fileName, identity))
                     return taken;
-                const FileError copied = system->copyTo(copy);
-                if (copied)
-                    removeRecoveryCopy(copy);
-                else
-                    recovery = copy;
-                return copied;
+                ContentCheck copied;
+                FileError failed = system->copyTo(copy, copied);
+                if (!failed)
+                    failed = record->copied(copied);
+                if (failed)
+                    record->remove();
+                return failed;
             });
     if (error)
         fail(Failure::KeepCopy, error);
+    recovery = std::move(record);
+}
+
+// Before the last bytes go, the record says what the file holds once they have: a save killed
+// after them leaves a whole file, whose copy is then removed instead of offered.
+void TextFile::recordWhatIsWritten()
+{
+    ContentCheck whole = written;
+    whole.add(QByteArrayView(buffer.get(), end));
+    // Unrecorded, a kill after the last byte would only have the copy offered needlessly.
+    recovery->writing(whole);
 }
 
 void TextFile::writeAll(const char *data, qsizetype size)
@@ -181,9 +197,10 @@ void TextFile::writeAll(const char *data, qsizetype size)
 {
     if (writing != Writing::InPlace)
         fail(Failure::Write, error);
-    if (system->restoreFrom(recovery))
-        fail(Failure::WriteInPlaceKept, error, recovery);
-    removeRecoveryCopy(std::exchange(recovery, QString()));
+    // Named by value: failing lets go of the record.
+    if (const QString copy = recovery->copy(); system->restoreFrom(copy))
+        fail(Failure::WriteInPlaceKept, error, copy);
+    std::exchange(recovery, nullptr)->remove();
     fail(Failure::WriteInPlace, error);
 }
 
@@ -198,9 +215,9 @@ void TextFile::commit()
         progress->setLabel(syncingText());
         if (const FileError error = system->sync())
             failWriting(error);
+        std::exchange(recovery, nullptr)->remove();
         // Copies that earlier saves cut short left of this file are of no more use either.
-        removeRecoveryCopiesOf(fileName);
-        recovery.clear();
+        removeRecoveryCopiesOf(fileName, identity);
         // The contents are on disk; closing also lets other Kelmora processes at the file.
         if (const FileError error = system->close())
             fail(Failure::Unconfirmed, error);
@@ -236,7 +253,7 @@ void TextFile::replaceTarget()
         fail(Failure::Save, error);
     if (const FileError error = system->syncFolder())
         fail(Failure::Unconfirmed, error);
-    removeRecoveryCopiesOf(fileName);
+    removeRecoveryCopiesOf(fileName, identity);
 }
 
 // Where the system moves the old file aside to replace it, the old file is never lost: should

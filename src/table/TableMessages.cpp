@@ -69,6 +69,12 @@ QString pasteRefused(int ACol, int ARow, const QString &reason)
             + QStringLiteral("\n\n") + reason;
 }
 
+QString notConverted(int ACol, int ARow, const QString &reason)
+{
+    return QStringLiteral("%1を Shift_JIS に変換できないため、ファイルを変換して読み込めません。").arg(cellName(ACol, ARow))
+            + unchanged() + QStringLiteral("\n\n") + reason;
+}
+
 QString finding()
 {
     return QStringLiteral("表を検索しています…");

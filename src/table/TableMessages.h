@@ -19,6 +19,8 @@ QString cellName(int ACol, int ARow);
 QString pasteTooLarge(int rows, int cols, int ACol, int ARow, int fittingRows, int fittingCols);
 QString pasteRefused(int ACol, int ARow, const QString &reason);
 
+QString notConverted(int ACol, int ARow, const QString &reason);
+
 QString finding();
 
 } // namespace TableMessages

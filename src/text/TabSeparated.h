@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -15,10 +16,17 @@ namespace TabSeparated {
 QString join(const QList<QStringList> &rows);
 QByteArray join(const QList<QByteArrayList> &rows);
 
-// Reads what spreadsheets write: rows ended by CR LF, LF or CR, cells quoted
-// or not; one line end after the last row is no row of its own. The rows have
-// as many cells as they held: a short row stays short.
+// Reads what spreadsheets write: rows ended by CR LF, LF or CR; one line end
+// after the last row is no row of its own. A cell is unquoted only where its
+// quoting is whole: it begins with a quote, ends with one right before its tab
+// or line end, and every quote between is doubled. Any other cell is its text
+// as it stands, quotes and all, as spreadsheets send `"Special" edition`.
+// The rows have as many cells as they held: a short row stays short.
 QList<QStringList> split(QStringView text);
 QList<QByteArrayList> split(QByteArrayView text);
+
+// What split would make, without making it: the widest row's cells by the rows.
+QSize measure(QStringView text);
+QSize measure(QByteArrayView text);
 
 } // namespace TabSeparated

@@ -1,7 +1,7 @@
 #include "widgets/Application.h"
 
-#include "widgets/FileWork.h"
 #include "widgets/Form.h"
+#include "widgets/filework/EndRequests.h"
 #include "widgets/lineedit/LineEditorAccessible.h"
 
 #include <QAccessibleWidget>
@@ -78,6 +78,15 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv), a
     QAccessible::installFactory(TellingBox::accessible);
     // Qt brings the desktop's end of session (WM_QUERYENDSESSION on Windows) here.
     connect(this, &QGuiApplication::commitDataRequest, this, &TApplication::commitData);
+    // Asked to end by the system (a signal, a console's Ctrl+C), the program ends as it would
+    // have at once, without a question; only a save or load under way finishes first, or stops
+    // where Cancel could stop it.
+    endRequests = std::make_unique<EndRequests>([this](const EndRequests::End &end) {
+        if (mainForm)
+            mainForm->fileWork().endAfter(end);
+        else
+            end();
+    });
     Application = this;
 }
 
@@ -104,7 +113,8 @@ QWidget *TApplication::MainForm() const
 // regardless.
 void TApplication::commitData(QSessionManager &manager)
 {
-    WaitForFileWork();
+    if (mainForm)
+        mainForm->fileWork().wait();
     if (!mainForm || !mainForm->isVisible() || !manager.allowsInteraction())
         return;
     if (mainForm->CloseQuery())

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class EndRequests;
 class QSessionManager;
 class TForm;
 
@@ -38,6 +39,7 @@ private:
     void commitData(QSessionManager &manager);
 
     std::unique_ptr<TForm> mainForm;
+    std::unique_ptr<EndRequests> endRequests;
     // As main got them, read each time: file names on the command line are the system's bytes.
     int &argCount;
     char **const argValues;

@@ -1,6 +1,7 @@
 #include "widgets/Clipboard.h"
 
 #include "text/CodePage.h"
+#include "text/HtmlTable.h"
 #include "text/TabSeparated.h"
 
 #include <QClipboard>
@@ -28,6 +29,7 @@ void setCells(const QList<QByteArrayList> &rows)
     }
     auto *data = new QMimeData;
     data->setText(TabSeparated::join(shown));
+    data->setHtml(HtmlTable::join(shown));
     data->setData(cellBytes, TabSeparated::join(rows));
     QGuiApplication::clipboard()->setMimeData(data);
 }
@@ -38,12 +40,15 @@ bool hasText()
     return data && (data->hasText() || data->hasFormat(cellBytes));
 }
 
-ClipboardCells cells()
+// The platform gives no size before it hands over the whole text (on X11, for
+// a large text, only once its transfer has begun), so the text is bounded as
+// soon as it is here.
+ClipboardCells cells(QSize largest)
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasFormat(cellBytes))
-        return ClipboardCells(TabSeparated::split(data->data(cellBytes)));
-    return ClipboardCells(TabSeparated::split(data ? data->text() : QString()));
+        return ClipboardCells(data->data(cellBytes), largest);
+    return ClipboardCells(data ? data->text() : QString(), largest);
 }
 
 } // namespace Clipboard

@@ -1,7 +1,7 @@
 // The command line on POSIX systems: bytes, kept exactly in the names it gives.
 
 #include "widgets/Application.h"
-#include "io/linux/FileNameBytes.h"
+#include "io/FileNameBytes.h"
 
 int ParamCount()
 {

@@ -1,5 +1,7 @@
 #include "widgets/FileDialogs.h"
 
+#include "io/FileNames.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +20,8 @@
 namespace {
 
 const QString TextFiles = QStringLiteral("テキスト文書 (*.txt)");
+// What spreadsheets write, for loading.
+const QString TextOrCsvFiles = QStringLiteral("テキスト文書と CSV (*.txt *.csv)");
 // Not "*.*": Qt would hide names without a dot, and put ".*" on the name being saved.
 const QString AllFiles = QStringLiteral("すべてのファイル (*)");
 const QString LastFolderKey = QStringLiteral("FileDialogs/lastFolder");
@@ -173,7 +177,7 @@ bool TFileDialog::Execute()
     dialog.setFileMode(QFileDialog::AnyFile);
     // Qt's own dialog behaves the same on every desktop and in tests.
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters({TextFiles, AllFiles});
+    dialog.setNameFilters({mode == QFileDialog::AcceptOpen ? TextOrCsvFiles : TextFiles, AllFiles});
     namePlaces(dialog);
     if (!fileName.isEmpty())
         dialog.selectFile(fileName);
@@ -188,9 +192,9 @@ bool TFileDialog::Execute()
         return false;
     fileName = dialog.selectedFiles().value(0);
     // As in Windows' own dialogs, a name typed without an extension is the text file of that
-    // name; one that names an existing file (a device, say) stays as it is.
+    // name; one that names an existing file or a device (\\.\pipe\name) stays as it is.
     const QString withSuffix = fileName + QStringLiteral(".txt");
-    if (!QFileInfo::exists(fileName) && !QFileInfo(fileName).fileName().contains(u'.')
+    if (!QFileInfo::exists(fileName) && !IsDevicePath(fileName) && !QFileInfo(fileName).fileName().contains(u'.')
         && (mode == QFileDialog::AcceptSave || QFileInfo::exists(withSuffix)))
         fileName = withSuffix;
     settings().setValue(LastFolderKey, QFileInfo(fileName).absolutePath());

@@ -1,6 +1,6 @@
 #include "widgets/FindDialog.h"
 
-#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,10 +20,19 @@ QToolButton *button(const QString &name, const QString &tip, QWidget *parent)
     return made;
 }
 
+// A reader takes a frame for a window of its own; the box is a group of
+// controls inside the window.
+QAccessibleInterface *accessibleGroup(const QString &, QObject *object)
+{
+    auto *box = qobject_cast<TFindDialog *>(object);
+    return box ? new QAccessibleWidget(box, QAccessible::Grouping) : nullptr;
+}
+
 } // namespace
 
 TFindDialog::TFindDialog(const QRect &bounds, QWidget *parent) : QFrame(parent)
 {
+    QAccessible::installFactory(accessibleGroup);
     setGeometry(bounds);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -97,12 +106,11 @@ void TFindDialog::ShowResult(const QString &text)
     Q_ASSERT(result);  // nothing is found before the box has been opened
     result->setText(text);
     result->setToolTip(text);
-    // Readers speak of the control they are in: the sought text's line tells the result too.
+    // Readers speak of the control they are in, and leave a label's change unsaid: the
+    // sought text's line tells the result too, and each result is announced.
     sought->setAccessibleDescription(text);
-    if (!text.isEmpty() && QAccessible::isActive()) {
-        QAccessibleEvent changed(result, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    if (!text.isEmpty())
+        notice.show(text);
 }
 
 void TFindDialog::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Event.h"
+#include "widgets/accessible/ScreenReaderNotice.h"
 
 #include <QFrame>
 #include <QRect>
@@ -13,9 +14,12 @@ class QLineEdit;
 // place for what came of the last find, and a close button. It is modeless:
 // the rest of the window stays usable while it is open. Enter (or the next
 // button) finds the next match, Shift+Enter (or the previous button) the
-// previous one; Escape closes it.
+// previous one; Escape closes it. A screen reader meets it as a group of
+// controls in the window, and hears each result.
 class TFindDialog : public QFrame
 {
+    Q_OBJECT
+
 public:
     TFindDialog(const QRect &bounds, QWidget *parent);
 
@@ -23,7 +27,7 @@ public:
     // Shows the box with the keyboard in it, its text selected to be typed over.
     void Execute();
     void CloseDialog();
-    // Shows what came of a find in the box itself, where a screen reader hears it too.
+    // Shows what came of a find in the box itself, and tells a screen reader.
     void ShowResult(const QString &text);
 
     // Down is true for the next match, false for the previous.
@@ -39,4 +43,5 @@ private:
 
     QLineEdit *sought = nullptr;
     QLabel *result = nullptr;
+    ScreenReaderNotice notice {this};
 };

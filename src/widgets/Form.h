@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Event.h"
+#include "widgets/filework/FileWork.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -40,6 +41,11 @@ public:
     // Closes the form without asking again, once CloseQuery has said yes.
     void closeQueried();
 
+    // Runs work that reads or writes files beside the form, which waits for it (see FileWork).
+    void RunFileWork(const std::function<void(FileProgress &)> &what) { work.run(what); }
+    // The form's file work, for what must wait for it: the end of the session, a request to end.
+    FileWork &fileWork() { return work; }
+
     TEvent<> OnCreate;
     // Runs each time the program shows the form, once it is on screen, so that a box
     // it opens stands over the form.
@@ -68,6 +74,7 @@ private:
     // frame as far as its size is known.
     QPoint fittedPlace() const;
 
+    FileWork work { this };
     const QPoint designedPlace;
     // Until the window has its frame, whose size is only known then.
     bool awaitingFrame = true;

@@ -159,7 +159,7 @@ public:
     }
     void pause() override { state.calls.append(QStringLiteral("pause")); }
     // Copies are real files, in the recovery folder that the save rules find and prune.
-    FileError copyTo(const QString &copy) override
+    FileError copyTo(const QString &copy, ContentCheck &copied) override
     {
         state.names.append(copy);
         if (const FileError error = call(QStringLiteral("copyTo")))
@@ -167,6 +167,7 @@ public:
         QFile file(copy);
         if (!file.open(QIODevice::NewOnly) || file.write(state.contents) != state.contents.size())
             return { FileProblem::IOError, 5 };
+        copied.add(state.contents);
         return {};
     }
     FileError truncate() override

@@ -3,9 +3,13 @@
 //   file_driver save FILE LETTER BYTES   a table of about BYTES bytes
 //   file_driver load FILE                prints the letter of a whole table, or
 //                                        "mixed" (cells of two saves) or "torn"
+//   file_driver offered FILE             prints each recovery copy offered for FILE, as
+//                                        "whole COPY" or "damaged COPY", and "set aside"
+//                                        when a record could not be read
 #include "io/TextFile.h"
 
 #include "base/Exceptions.h"
+#include "io/RecoveryCopies.h"
 
 #include <QCoreApplication>
 
@@ -52,6 +56,15 @@ QByteArray load(const QString &path)
     return letters.size() == 1 ? letters : QByteArray("mixed");
 }
 
+void offered(const QString &path)
+{
+    const FoundRecoveryCopies found = FindRecoveryCopies(path);
+    for (const RecoveryCopy &copy : found.copies)
+        std::printf("%s %s\n", copy.damaged ? "damaged" : "whole", qPrintable(copy.copy));
+    if (!found.setAside.isEmpty())
+        std::puts("set aside");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -67,10 +80,14 @@ int main(int argc, char *argv[])
             std::puts(load(arguments[2]).constData());
             return 0;
         }
+        if (arguments.size() == 3 && arguments[1] == u"offered") {
+            offered(arguments[2]);
+            return 0;
+        }
     } catch (const Exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fputs("usage: file_driver save FILE LETTER BYTES | file_driver load FILE\n", stderr);
+    std::fputs("usage: file_driver save FILE LETTER BYTES | file_driver load FILE | file_driver offered FILE\n", stderr);
     return 2;
 }

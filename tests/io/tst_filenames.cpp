@@ -1,4 +1,5 @@
-// Which names Windows can hold: the rule is plain text work, so it is checked on every system.
+// Which names Windows can hold, and which name its devices: the rules are plain text work, so
+// they are checked on every system.
 
 #include "io/FileNames.h"
 
@@ -42,6 +43,13 @@ private slots:
         QTest::newRow("ending in dots and spaces") << "C:\\t\\c. ." << cut;
         QTest::newRow("a Japanese full stop is a character") << "C:\\t\\売上。" << fine;
         QTest::newRow("a dot inside") << "C:\\t\\.hidden.txt" << fine;
+        // On NTFS a hidden part of a.txt, which no folder lists.
+        const FileProblem stream = FileProblem::DataStream;
+        QTest::newRow("a data stream") << "C:\\t\\a.txt:stream" << stream;
+        QTest::newRow("a data stream with its type") << "C:\\t\\a.txt:stream:$DATA" << stream;
+        QTest::newRow("a colon in a folder's name") << "C:\\t:x\\a.txt" << stream;
+        QTest::newRow("a data stream on a share") << "\\\\server\\share\\a.txt:s" << stream;
+        QTest::newRow("the drive's own colon") << "D:/売上.txt" << fine;
     }
 
     void windowsNames()
@@ -49,6 +57,27 @@ private slots:
         QFETCH(QString, name);
         QFETCH(FileProblem, problem);
         QCOMPARE(WindowsNameProblem(name), problem);
+    }
+
+    void devicePaths_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("device");
+        QTest::newRow("named pipe") << "\\\\.\\pipe\\kt" << true;
+        QTest::newRow("named pipe with forward slashes") << "//./pipe/kt" << true;
+        QTest::newRow("serial port") << "\\\\.\\COM1" << true;
+        QTest::newRow("the null device") << "\\\\.\\NUL" << true;
+        QTest::newRow("a long file name") << "\\\\?\\C:\\t\\a" << false;
+        QTest::newRow("a share") << "\\\\server\\share\\a" << false;
+        QTest::newRow("a file") << "C:\\t\\NUL" << false;
+        QTest::newRow("a POSIX device") << "/dev/null" << false;
+    }
+
+    void devicePaths()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, device);
+        QCOMPARE(IsDevicePath(name), device);
     }
 };
 

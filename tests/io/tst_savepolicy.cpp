@@ -29,7 +29,7 @@ const QString FileName = QStringLiteral("tables/sales.txt");
 // The file as the messages name it.
 const QString ShownFile = "ファイル \"" + QDir::toNativeSeparators(FileName) + "\"";
 // What a save written in place that failed part-way and was undone adds to its message.
-const QString Restored = QStringLiteral("\n\n元の内容に戻しました。表はそのままですので、別の場所に保存してください。");
+const QString Restored = QStringLiteral("\n\n元の内容に戻しました。別の場所に保存してください。");
 
 // What became of a save or a load: the error box's text, or that the user stopped it.
 struct Outcome
@@ -260,7 +260,7 @@ private slots:
         QTest::newRow("replacing, the old file moved aside for good")
                 << unreturned << "replaceTarget" << FileProblem::MovedAside
                 << unsaved + "system's words for 5\n\n元の内容はファイル \"%backup\" に移されたままです。"
-                             "表はそのままですので、別の場所に保存してください。"
+                             "別の場所に保存してください。"
                 << QByteArray() << false;
         QTest::newRow("new file taking its name") << target(false) << "moveIntoPlace" << FileProblem::AccessDenied
                                                   << unsaved + denied << QByteArray() << false;
@@ -283,7 +283,7 @@ private slots:
         unrestorable.faults.insert(QStringLiteral("restoreFrom"), { FileProblem::IOError, 5 });
         QTest::newRow("in place: writing, and writing back") << unrestorable << "write" << FileProblem::NoSpace
                                                              << unwritable + full + "\n\n元の内容はファイル \"%copy\" に残してあります。"
-                                                                "表はそのままですので、別の場所に保存してください。"
+                                                                "別の場所に保存してください。"
                                                              << QByteArray() << true;
         QTest::newRow("in place: closing") << inPlace << "close" << FileProblem::IOError
                                            << unconfirmed + "入出力エラーが起きました" << QByteArray("new") << false;
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(outcome.message,
                  QString(message).replace(QStringLiteral("%copy"), copy).replace(QStringLiteral("%backup"), backup));
         QCOMPARE(state.contents, contents);
-        QCOMPARE(FindRecoveryCopies(FileName).size(), copyKept ? 1 : 0);
+        QCOMPARE(FindRecoveryCopies(FileName).copies.size(), copyKept ? 1 : 0);
         QCOMPARE(recoveryFolderEntries().size(), copyKept ? 2 : 0);
         // A new file that never took the target's place is gone.
         QVERIFY(!state.newFileLeft);
@@ -385,7 +385,7 @@ private slots:
         const QString otherName = QStringLiteral("tables/other.txt");
         save(other, -1, otherName);
 
-        const QList<RecoveryCopy> copies = FindRecoveryCopies(FileName);
+        const QList<RecoveryCopy> copies = FindRecoveryCopies(FileName).copies;
         QCOMPARE(copies.size(), 1);
         QCOMPARE(copies.first().file, QDir::cleanPath(QDir::current().absoluteFilePath(FileName)));
         QCOMPARE(readFile(copies.first().copy), QByteArray("old"));
@@ -393,12 +393,12 @@ private slots:
         QVERIFY2(description.contains('"' + QDir::toNativeSeparators(copies.first().file) + '"')
                          && description.contains('"' + QDir::toNativeSeparators(copies.first().copy) + '"'),
                  qPrintable(description));
-        QCOMPARE(FindRecoveryCopies(QString()).size(), 2);
+        QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 2);
 
         save(later);
 
-        QCOMPARE(FindRecoveryCopies(FileName).size(), left);
-        QCOMPARE(FindRecoveryCopies(otherName).size(), 1);
+        QCOMPARE(FindRecoveryCopies(FileName).copies.size(), left);
+        QCOMPARE(FindRecoveryCopies(otherName).copies.size(), 1);
     }
 
     // The copy's name keeps the start of the file's and fits a file system's shortest limit
@@ -420,7 +420,7 @@ private slots:
         State alike = cutShort();
         save(alike, -1, "tables/" + name.chopped(1) + u'2');
 
-        const QList<RecoveryCopy> copies = FindRecoveryCopies("tables/" + name);
+        const QList<RecoveryCopy> copies = FindRecoveryCopies("tables/" + name).copies;
         QCOMPARE(copies.size(), 1);
         const QString copy = QFileInfo(copies.first().copy).fileName();
         QVERIFY2(copy.startsWith(name.left(20)), qPrintable(copy));
@@ -492,7 +492,7 @@ private slots:
         folder.faults.insert(QStringLiteral("openForReading"), { FileProblem::IsFolder, 21 });
         QTest::newRow("folder") << folder
                                 << "\"" + QDir::toNativeSeparators(FileName)
-                                           + "\" はフォルダーです。\n読み込むには、表のファイルを選んでください。"
+                                           + "\" はフォルダーです。\n読み込むには、ファイルを選んでください。"
                                 << "openForReading";
         State large = regular;
         large.memory = 3;

@@ -4,9 +4,9 @@
 #include "TestMain.h"
 
 #include "widgets/Event.h"
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 #include "base/Exceptions.h"
-#include "io/linux/FileNameBytes.h"
+#include "io/FileNameBytes.h"
 #include "widgets/grid/StringGrid.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
@@ -846,7 +846,7 @@ void TestTextFileLinux::cancelledSaveKeepsThePreviousFile()
     const CancelProgress cancel;
 
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) {
+        FileWork(nullptr).run([&](FileProgress &progress) {
             TextFile file(path, { .progress = &progress });
             file.rewrite();
             // Slow enough that the progress window shows; bounded, in case it never does.
@@ -880,7 +880,7 @@ void TestTextFileLinux::saveToAStalledPipeCanBeCancelled()
     const CancelProgress cancel;
 
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
+        FileWork(nullptr).run([&](FileProgress &progress) { save(path, { longText(Piece * 16) }, { .progress = &progress }); });
     });
     saved.set_value();
     closer.join();
@@ -899,7 +899,7 @@ void TestTextFileLinux::saveInPlaceOffersNoCancelOnceTheFileIsEmptied()
     QByteArray expected;
 
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) {
+        FileWork(nullptr).run([&](FileProgress &progress) {
             TextFile file(path, { .progress = &progress });
             file.rewrite();
 
@@ -981,7 +981,7 @@ void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents_data()
     QTest::newRow("stopped part-way: the old contents are written back")
             << "file size limit" << QByteArray("old\r\n") << EFBIG << "元の内容に戻しました";
     QTest::newRow("no copy of the old contents: nothing is written")
-            << "file size limit" << longText(1000) << EFBIG << "元の内容はそのままです";
+            << "file size limit" << longText(10000) << EFBIG << "元の内容はそのままです";
     QTest::newRow("not emptied: the old contents are kept")
             << "no truncation" << QByteArray("old\r\n") << EIO << "元の内容はそのままです";
 }
@@ -999,14 +999,14 @@ void TestTextFileLinux::failedSaveInPlaceSaysWhatBecameOfTheOldContents()
     const int outcome = outcomeInChild(
             [&] {
                 if (stop == "file size limit") {
-                    // The process may not make a file bigger than this.
-                    const rlimit limit { 100, 100 };
+                    // The process may not make a file bigger than this, which the copy's record fits.
+                    const rlimit limit { 4096, 4096 };
                     std::signal(SIGXFSZ, SIG_IGN);
                     ::setrlimit(RLIMIT_FSIZE, &limit);
                 } else if (!failSystemCall(__NR_ftruncate, EIO)) {
                     ::_exit(CannotFilter);
                 }
-                save(path, { longText(1000) });
+                save(path, { longText(10000) });
             },
             false, said);
     if (outcome == CannotFilter)
@@ -1181,7 +1181,7 @@ void TestTextFileLinux::killedSaveInPlaceLeavesACopy()
     QCOMPARE(killedSave(path), -1);
 
     QCOMPARE(readBytes(path).size(), 1000);
-    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
+    const QList<RecoveryCopy> copies = FindRecoveryCopies(path).copies;
     QCOMPARE(copies.size(), 1);
     QCOMPARE(copies.first().file, path);
     QCOMPARE(readFile(copies.first().copy), QByteArray("old\r\n"));
@@ -1190,12 +1190,12 @@ void TestTextFileLinux::killedSaveInPlaceLeavesACopy()
     for (const QString &entry : recoveryFolderEntries())
         QVERIFY2(fileNameToBytes(entry).size() <= 143 - qsizetype(std::strlen(PartialCopySuffix)), qPrintable(entry));
 
-    QCOMPARE(FindRecoveryCopies(QString()).size(), 2);
+    QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 2);
 
     // Saved whole afterwards, the file needs its copy no more; the other file's stays.
     save(path, { "new" });
-    QCOMPARE(FindRecoveryCopies(path).size(), 0);
-    QCOMPARE(FindRecoveryCopies(QString()).size(), 1);
+    QCOMPARE(FindRecoveryCopies(path).copies.size(), 0);
+    QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 1);
     QCOMPARE(recoveryFolderEntries().size(), 2);
 }
 
@@ -1218,7 +1218,7 @@ void TestTextFileLinux::saveKilledWhileCopyingLeavesNoCopyToOffer()
              -1);
 
     QCOMPARE(readFile(path), longText(10000));
-    QCOMPARE(FindRecoveryCopies(QString()).size(), 0);
+    QCOMPARE(FindRecoveryCopies(QString()).copies.size(), 0);
     // Nothing left is named as a whole copy is: only the record and the part copied.
     const QStringList left = recoveryFolderEntries();
     QCOMPARE(left.size(), 2);
@@ -1230,38 +1230,49 @@ void TestTextFileLinux::saveKilledWhileCopyingLeavesNoCopyToOffer()
 void TestTextFileLinux::recoveryFolderIsTheUsersAlone_data()
 {
     QTest::addColumn<int>("mask");     // the umask
-    QTest::addColumn<int>("before");   // the folder's mode before the save; 0 where there is none
-    QTest::newRow("umask 000") << 0 << 0;
-    QTest::newRow("umask 022") << 022 << 0;
-    QTest::newRow("umask 077") << 077 << 0;
-    QTest::newRow("made open to all by an earlier version") << 022 << 0777;
+    QTest::addColumn<int>("before");   // the folders' mode before; 0 where there are none
+    QTest::addColumn<bool>("saving");  // else only looking for copies, as every start does
+    QTest::newRow("umask 000") << 0 << 0 << true;
+    QTest::newRow("umask 022") << 022 << 0 << true;
+    QTest::newRow("umask 077") << 077 << 0 << true;
+    QTest::newRow("made open to all by an earlier version") << 022 << 0777 << true;
+    QTest::newRow("left open to others, then looked through") << 022 << 0755 << false;
 }
 
+// The recovery folder and the program's folder above it.
 void TestTextFileLinux::recoveryFolderIsTheUsersAlone()
 {
     QFETCH(int, mask);
     QFETCH(int, before);
+    QFETCH(bool, saving);
     const LinkedTable table("old\r\n");
     QVERIFY(table.made);
     const QByteArray folder = fileNameToBytes(recoveryFolder());
-    const auto clean = qScopeGuard([] { QDir(recoveryFolder()).removeRecursively(); });
+    const QByteArray program = folder.left(folder.lastIndexOf('/'));
+    const auto clean = qScopeGuard([&program] { QDir(QFile::decodeName(program)).removeRecursively(); });
     if (before) {
         QVERIFY(QDir().mkpath(recoveryFolder()));
         QCOMPARE(::chmod(folder.constData(), mode_t(before)), 0);
+        QCOMPARE(::chmod(program.constData(), mode_t(before)), 0);
     }
 
     QCOMPARE(outcomeInChild(
                      [&] {
                          ::umask(mode_t(mask));
-                         save(table.path, { "new" });
+                         if (saving)
+                             save(table.path, { "new" });
+                         else
+                             FindRecoveryCopies(QString());
                      },
                      false),
              0);
 
-    struct stat status;
-    QCOMPARE(::stat(folder.constData(), &status), 0);
-    QCOMPARE(status.st_mode & 07777, mode_t(0700));
-    QCOMPARE(readFile(table.path), QByteArray("new\r\n"));
+    for (const QByteArray &made : { folder, program }) {
+        struct stat status;
+        QCOMPARE(::stat(made.constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, mode_t(0700));
+    }
+    QCOMPARE(readFile(table.path), saving ? QByteArray("new\r\n") : QByteArray("old\r\n"));
 }
 
 void TestTextFileLinux::saveInPlaceNeedsAFolderForTheCopy_data()
@@ -1395,7 +1406,7 @@ void TestTextFileLinux::waitsForAnotherKelmoraAtTheFile()
 
     QByteArrayList loaded;
     const int outcome = outcomeOf([&] {
-        RunFileWork([&](FileProgress &progress) {
+        FileWork(nullptr).run([&](FileProgress &progress) {
             if (operation == "save") {
                 save(path, { "new" }, { .progress = &progress });
             } else {

@@ -338,6 +338,10 @@ void TestTextFileWindows::failuresKeepTheOldFile_data()
             << "a.txt." << "save" << int(ERROR_INVALID_NAME) << badName + trailing;
     QTest::newRow("saving as a name ending in a space")
             << "b.txt " << "save" << int(ERROR_INVALID_NAME) << badName + trailing;
+    // On NTFS a hidden part of a.txt, which no folder lists.
+    QTest::newRow("saving as a data stream")
+            << "a.txt:stream" << "save" << int(ERROR_INVALID_NAME)
+            << badName + QStringLiteral("Windows では、ドライブ名のあとにコロン (:) を使えません");
     QTest::newRow("saving into a missing folder")
             << "missing/table.txt" << "save" << int(ERROR_PATH_NOT_FOUND) << missing;
     QTest::newRow("saving over a file held without sharing")
@@ -348,7 +352,7 @@ void TestTextFileWindows::failuresKeepTheOldFile_data()
     QTest::newRow("loading from a missing folder")
             << "missing/table.txt" << "load" << int(ERROR_PATH_NOT_FOUND) << missing;
     QTest::newRow("loading a folder") << "folder" << "load" << int(ERROR_ACCESS_DENIED)
-                                      << QStringLiteral("\" はフォルダーです。\n読み込むには、表のファイルを選んでください。");
+                                      << QStringLiteral("\" はフォルダーです。\n読み込むには、ファイルを選んでください。");
     QTest::newRow("loading a file held without sharing")
             << "held.txt" << "load" << int(ERROR_SHARING_VIOLATION)
             << QStringLiteral("別のプログラムが開いているため読み込めません");
@@ -527,12 +531,16 @@ void TestTextFileWindows::saveInPlaceKeepsTheOldContentsMeanwhile()
     file.rewrite();
     file.write(QByteArray(Piece + 1, 'x'));
 
-    const QList<RecoveryCopy> copies = FindRecoveryCopies(path);
-    QCOMPARE(copies.size(), 1);
-    QVERIFY2(QFileInfo(copies.first().copy).fileName().startsWith("table.txt."), qPrintable(copies.first().copy));
-    QCOMPARE(readFile(copies.first().copy), Previous);
+    // The copy and its record, which the running save holds: nobody is offered the copy meanwhile.
+    QCOMPARE(FindRecoveryCopies(path).copies.size(), 0);
+    const QStringList entries = recoveryFolderEntries();
+    QCOMPARE(entries.size(), 2);
+    const QString copy = QDir(recoveryFolder()).filePath(entries.first());
+    QVERIFY2(entries.first().startsWith("table.txt.") && entries.last() == entries.first() + ".path",
+             qPrintable(entries.join(' ')));
+    QCOMPARE(readFile(copy), Previous);
     // The user's alone, as the file holds the whole table; the folder too, and what it will hold.
-    for (const QString &kept : { copies.first().copy, recoveryFolder() }) {
+    for (const QString &kept : { copy, recoveryFolder() }) {
         const QStringList trustees = trusteesOf(kept);
         QVERIFY2(areTheUserAlone(trustees), qPrintable(kept + ": " + trustees.join(' ')));
     }

@@ -201,11 +201,65 @@ private slots:
         SalesTable table;
         play(table, "store a1 old; store g99 old");
         FileProgress progress;
-        table.replace(ReadTableFile(dir.filePath("in.txt"), progress), dir.filePath("in.txt"));
+        const TableFileContents contents = ReadTableFile(dir.filePath("in.txt"), progress);
+        QCOMPARE(contents.lineFeedsOnly, QTest::currentDataTag() == QByteArrayView("lf-only file is one line"));
+        table.replace(contents.rows, dir.filePath("in.txt"));
         QCOMPARE(rowsOf(table), padded(rows));
         QVERIFY(!table.isChanged());
         QVERIFY(!table.canUndo());
         QCOMPARE(table.fileName(), dir.filePath("in.txt"));
+    }
+
+    // What spreadsheets and other systems write, read with LF as a line end too.
+    void lineFeedsEndLines_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<Table>("rows");
+        QTest::addColumn<bool>("lineFeedsOnly");  // as the format reads it
+
+        const QByteArrayList a {"", "", "", "", "", "", "a"}, b {"", "", "", "", "", "", "b"};
+        QTest::newRow("lf lines") << QByteArray("a,b,c,d,e,f,g\nh,i,j,k,l,m,n\n")
+                                  << Table{{"a", "b", "c", "d", "e", "f", "g"}, {"h", "i", "j", "k", "l", "m", "n"}}
+                                  << true;
+        QTest::newRow("fewer commas, no final line end")
+                << QByteArray("x,y\nb") << Table{{"x", "", "", "", "", "", "y"}, b} << true;
+        QTest::newRow("the last column takes the rest")
+                << QByteArray("1,2,3,4,5,6,7,8\n") << Table{{"1", "2", "3", "4", "5", "6", "7,8"}} << true;
+        QTest::newRow("an empty line ends the table") << QByteArray("a\n\nb\n") << Table{a} << true;
+        QTest::newRow("cr lf as well") << QByteArray("a\r\nb\nc,d\r\n")
+                                       << Table{a, b, {"c", "", "", "", "", "", "d"}} << false;
+        QTest::newRow("a lone lf in a cr lf file") << QByteArray("a\nb\r\n") << Table{a, b} << false;
+        QByteArray hundred;
+        for (int n = 1; n <= 100; ++n)
+            hundred += "b\n";
+        QTest::newRow("lines after the 99th are ignored") << hundred << Table(99, b) << true;
+    }
+
+    void lineFeedsEndLines()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Table, rows);
+        QFETCH(bool, lineFeedsOnly);
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("in.txt"), file));
+        FileProgress progress;
+        QCOMPARE(ReadTableFile(dir.filePath("in.txt"), progress).lineFeedsOnly, lineFeedsOnly);
+        const TableFileContents contents = ReadTableFile(dir.filePath("in.txt"), progress, LineEnds::LineFeedToo);
+        QCOMPARE(contents.rows, rows);
+        QVERIFY(!contents.lineFeedsOnly);
+    }
+
+    void utf8ConvertsToShiftJis()
+    {
+        const Table rows {{"\xEF\xBB\xBF\xE5\x95\x86\xE5\x93\x81", "\xC2\xA5" "1000", "", "", "", "", ""}};
+        QCOMPARE(ConvertFromUtf8(rows), (Table{{"\x8f\xa4\x95\x69", "\\1000", "", "", "", "", ""}}));
+        try {
+            ConvertFromUtf8({{"ok", "ok"}, {"ok", "ok", "\xF0\x9F\x98\x80"}});
+            QFAIL("converted a character Shift_JIS lacks");
+        } catch (const EConvertError &e) {
+            QVERIFY2(e.Message.contains("2 行目の「落札者ID」"), qPrintable(e.Message));
+            QVERIFY2(e.Message.contains("表は変わっていません"), qPrintable(e.Message));
+        }
     }
 
     void everyCodePage932CharacterRoundTrips()
@@ -234,7 +288,7 @@ private slots:
         FileProgress progress;
         WriteTableFile(dir.filePath("all.txt"), cells, progress);
         QByteArrayList loaded;
-        for (const QByteArrayList &row : ReadTableFile(dir.filePath("all.txt"), progress))
+        for (const QByteArrayList &row : ReadTableFile(dir.filePath("all.txt"), progress).rows)
             loaded += row;
         QCOMPARE(loaded, cells);
     }

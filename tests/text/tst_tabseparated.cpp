@@ -8,6 +8,24 @@ class TestTabSeparated : public QObject
 {
     Q_OBJECT
 
+    // A text splits alike as text and as bytes, and measures as it splits.
+    static void checkSplit(const QString &text, const Rows &rows)
+    {
+        QCOMPARE(TabSeparated::split(text), rows);
+        QList<QByteArrayList> bytes;
+        qsizetype widest = 0;
+        for (const QStringList &row : rows) {
+            QByteArrayList cells;
+            for (const QString &cell : row)
+                cells.append(cell.toUtf8());
+            bytes.append(cells);
+            widest = std::max(widest, row.size());
+        }
+        QCOMPARE(TabSeparated::split(text.toUtf8()), bytes);
+        QCOMPARE(TabSeparated::measure(text), QSize(int(widest), int(rows.size())));
+        QCOMPARE(TabSeparated::measure(text.toUtf8()), QSize(int(widest), int(rows.size())));
+    }
+
 private slots:
     void join_data()
     {
@@ -50,8 +68,6 @@ private slots:
         QTest::newRow("a line end alone is one empty cell") << "\r\n" << Rows {{""}};
         QTest::newRow("short rows stay short") << "a\tb\tc\nd\n" << Rows {{"a", "b", "c"}, {"d"}};
         QTest::newRow("a quote inside a cell is text") << "19\" モニター\tx" << Rows {{"19\" モニター", "x"}};
-        QTest::newRow("text after a closing quote joins the cell") << "\"a\"b\tc" << Rows {{"ab", "c"}};
-        QTest::newRow("an unclosed quote runs to the end") << "\"a\tb\nc" << Rows {{"a\tb\nc"}};
         QTest::newRow("an empty quoted cell") << "\"\"\tx" << Rows {{"", "x"}};
     }
 
@@ -59,7 +75,37 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(Rows, rows);
-        QCOMPARE(TabSeparated::split(text), rows);
+        checkSplit(text, rows);
+    }
+
+    // A cell is unquoted only where its quoting is whole; any other stands as
+    // it is, as Calc sends a cell that begins with a quote.
+    void quoting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Rows>("rows");
+        QTest::newRow("Calc: a cell that begins with a quoted word")
+            << "\"Special\" edition\tx" << Rows {{"\"Special\" edition", "x"}};
+        QTest::newRow("a whole quoted cell before a tab") << "\"a\"\"b\"\tc" << Rows {{"a\"b", "c"}};
+        QTest::newRow("a whole quoted cell before CR LF") << "\"a\tb\"\r\nc" << Rows {{"a\tb"}, {"c"}};
+        QTest::newRow("a whole quoted cell at the end") << "x\t\"a\rb\"" << Rows {{"x", "a\rb"}};
+        QTest::newRow("text after the closing quote") << "\"a\"b\tc" << Rows {{"\"a\"b", "c"}};
+        QTest::newRow("an inner quote not doubled") << "\"a\"b\"\tc" << Rows {{"\"a\"b\"", "c"}};
+        QTest::newRow("an unclosed quote ends at its tab") << "\"a\tb\nc" << Rows {{"\"a", "b"}, {"c"}};
+        QTest::newRow("an unclosed quote with a line break ends at it")
+            << "\"a\nb\"c\td" << Rows {{"\"a"}, {"b\"c", "d"}};
+        QTest::newRow("a quote alone") << "\"" << Rows {{"\""}};
+        QTest::newRow("three quotes") << "\"\"\"\tx" << Rows {{"\"\"\"", "x"}};
+        QTest::newRow("four quotes: one quote, quoted") << "\"\"\"\"\tx" << Rows {{"\"", "x"}};
+        QTest::newRow("a quote only at the cell's end") << "a\"\tb\"" << Rows {{"a\"", "b\""}};
+        QTest::newRow("spaces before a quoted cell") << " \"a\"\tb" << Rows {{" \"a\"", "b"}};
+    }
+
+    void quoting()
+    {
+        QFETCH(QString, text);
+        QFETCH(Rows, rows);
+        checkSplit(text, rows);
     }
 
     // Code page 932 bytes split where their text splits: no second byte of a

@@ -8,7 +8,7 @@
 #include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "io/TextFile.h"
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -45,9 +45,12 @@ struct Seen
 };
 
 // Saves through the fake, holding the named call until the progress window has shown and the
-// test has done with it what it would (bounded, should the window never show).
-Seen saveHolding(State &state, const QString &held, const std::function<void(ProgressWindow &)> &meanwhile = {})
+// test has done with it what it would (bounded, should the window never show); through files
+// when given.
+Seen saveHolding(State &state, const QString &held, const std::function<void(ProgressWindow &)> &meanwhile = {},
+                 FileWork *files = nullptr)
 {
+    FileWork own(nullptr);
     std::atomic<bool> released = false;
     state.during = [&released, held](const QString &call) {
         const QDeadlineTimer deadline(10000);
@@ -70,7 +73,7 @@ Seen saveHolding(State &state, const QString &held, const std::function<void(Pro
     });
     looking.start(50);
     try {
-        RunFileWork([&](FileProgress &progress) {
+        (files ? *files : own).run([&](FileProgress &progress) {
             TextFile file(FileName, std::make_unique<FakeSystemFile>(state), { .progress = &progress });
             file.rewrite();
             file.write("new");
@@ -160,8 +163,43 @@ private slots:
         QVERIFY(seen.cancelOffered);
         QVERIFY(seen.stopped);
         QCOMPARE(state.contents, QByteArray("old"));
-        QVERIFY(FindRecoveryCopies(FileName).isEmpty());
+        QVERIFY(FindRecoveryCopies(FileName).copies.isEmpty());
         QVERIFY(!state.newFileLeft);
+    }
+
+    // Asked to end meanwhile, the program ends once the work has: a save that can no longer stop
+    // finishes first, one that can stops as Cancel would stop it.
+    void endingWaitsForWhatCannotStop_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("writing in place") << true << "write" << QByteArray("new");
+        QTest::newRow("syncing a file written in place") << true << "sync" << QByteArray("new");
+        QTest::newRow("copying the old contents before writing in place") << true << "copyTo" << QByteArray("old");
+        QTest::newRow("syncing a new file") << false << "sync" << QByteArray("old");
+    }
+    void endingWaitsForWhatCannotStop()
+    {
+        QFETCH(bool, inPlace);
+        QFETCH(QString, held);
+        QFETCH(QByteArray, contents);
+        State state = target(inPlace);
+        FileWork files(nullptr);
+        int ended = 0;
+        QByteArray contentsAtTheEnd;
+
+        const Seen seen = saveHolding(state, held, [&](ProgressWindow &) {
+            files.endAfter([&] {
+                ++ended;
+                contentsAtTheEnd = state.contents;
+            });
+        }, &files);
+
+        QVERIFY(seen.shown);
+        QCOMPARE(ended, 1);
+        QCOMPARE(contentsAtTheEnd, contents);
+        QCOMPARE(seen.stopped, contents == "old");
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -71,6 +72,8 @@ private slots:
     void narrowGlyphsReachTheEdge();
     void laidOutTextDoesNotGrowWithTheCell_data();
     void laidOutTextDoesNotGrowWithTheCell();
+    void cutOffCellShowsItsTextInATooltip_data();
+    void cutOffCellShowsItsTextInATooltip();
 };
 
 void TestGridPaint::longCellDrawsAsTheWholeText_data()
@@ -153,6 +156,37 @@ void TestGridPaint::laidOutTextDoesNotGrowWithTheCell()
     const QStringList longCell = textsDrawn(text, width);
     QVERIFY(!shortCell.isEmpty());
     QCOMPARE(longCell, shortCell);
+}
+
+void TestGridPaint::cutOffCellShowsItsTextInATooltip_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("tooltip");
+    const QByteArray mail = "yamada.taro.auction-winner@example.ne.jp";
+    QTest::newRow("cut off") << mail << QString::fromLatin1(mail);
+    QTest::newRow("cut off, 5C as the cell shows it") << QByteArray("\x5C" "1000 yen, sent in three parcels")
+                                                     << u"¥1000 yen, sent in three parcels"_qs;
+    QTest::newRow("fits") << QByteArray("ok") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    // A cell holds any length; the tip stays as long as a cell can ever show.
+    QTest::newRow("longer than a cell shows") << QByteArray(100'000, 'x') << QString(256, u'x') + u'…';
+}
+
+void TestGridPaint::cutOffCellShowsItsTextInATooltip()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, tooltip);
+    TStringGrid grid(gridProps(112), nullptr);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    grid.setCell(1, 1, text);
+    const QPoint at = grid.visualRect(grid.model()->index(0, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &help);
+    if (tooltip.isEmpty())
+        QTRY_VERIFY(!QToolTip::isVisible());
+    else
+        QTRY_COMPARE(QToolTip::text(), tooltip);
 }
 
 KELMORA_TEST_MAIN(TestGridPaint)

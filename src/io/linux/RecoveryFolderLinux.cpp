@@ -1,9 +1,9 @@
-// The recovery folder on Linux: under the user's data folder as the XDG base directories place it.
+// The recovery folder on Linux: under the user's data folder as the XDG base directories place
+// it. A record is held with an open-file-description lock, which the kernel drops with the last
+// descriptor, when the process ends however it ends.
 
 #include "io/RecoveryFolder.h"
 #include "io/linux/SystemFileLinux.h"
-
-#include <QFile>
 
 #include <cerrno>
 
@@ -15,17 +15,38 @@ using namespace Linux;
 
 namespace {
 
-// Gives 0 or an errno value; the folders above it are made as any new folder is.
-int makeFolder(const QByteArray &path, mode_t mode)
+// The user's alone, whatever the umask.
+constexpr mode_t Private = 0700;
+
+// Gives 0, or an errno value (EEXIST where the folder is there). mkdir() takes the umask off, so
+// the mode is set again.
+int makeOne(const QByteArray &path)
 {
-    if (::mkdir(path.constData(), mode) == 0 || errno == EEXIST)
-        return 0;
-    const qsizetype slash = path.lastIndexOf('/');
-    if (errno != ENOENT || slash <= 0)
+    if (::mkdir(path.constData(), Private) != 0)
         return errno;
-    if (const int error = makeFolder(path.left(slash), 0777))
-        return error;
-    return ::mkdir(path.constData(), mode) == 0 || errno == EEXIST ? 0 : errno;
+    return ::chmod(path.constData(), Private) == 0 ? 0 : errno;
+}
+
+// Gives 0 or an errno value. The folders above it that are missing are made private too.
+int makeFolder(const QByteArray &path)
+{
+    int error = makeOne(path);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (error == ENOENT && slash > 0) {
+        error = makeFolder(path.left(slash));
+        if (!error)
+            error = makeOne(path);
+    }
+    return error == EEXIST ? 0 : error;
+}
+
+// The whole file, for a lock.
+struct flock wholeFile(short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
 }
 
 } // namespace
@@ -49,45 +70,98 @@ FileError userDataFolder(QString &folder)
 
 FileError makePrivateFolder(const QString &folder)
 {
-    const QByteArray path = fileNameToBytes(folder);
-    if (const int error = makeFolder(path, 0700))
+    if (const int error = makeFolder(fileNameToBytes(folder)))
         return posixError(error);
+    return keepFolderPrivate(folder);
+}
+
+// Earlier versions made the folders as the umask said.
+FileError keepFolderPrivate(const QString &folder)
+{
+    const QByteArray path = fileNameToBytes(folder);
     struct stat status;
     if (::stat(path.constData(), &status) != 0)
         return posixError();
     if (!S_ISDIR(status.st_mode))
         return posixError(ENOTDIR);
-    // mkdir() takes the umask off, and earlier versions made the folder as the umask said.
-    if ((status.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+    if ((status.st_mode & 07777) != Private && ::chmod(path.constData(), Private) != 0)
         return posixError();
     return {};
 }
 
-FileError writeNewFile(const QString &name, const QString &text)
+std::optional<FileIdentity> fileIdentity(const QString &name)
 {
-    const QByteArray path = fileNameToBytes(name);
-    const QByteArray bytes = fileNameToBytes(text);
-    const FileDescriptor file(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (file.fd < 0)
-        return posixError();
-    int error = 0;
-    for (qsizetype at = 0; at < bytes.size() && !error;) {
-        const ssize_t written =
-                uninterrupted([&] { return ::write(file.fd, bytes.constData() + at, size_t(bytes.size() - at)); });
-        if (written > 0)
-            at += written;
-        else
-            error = written == 0 ? ENOSPC : errno;
-    }
-    if (!error && ::fsync(file.fd) != 0)
-        error = errno;
-    if (error)
-        ::unlink(path.constData());
-    return error ? posixError(error) : FileError();
+    struct stat status;
+    if (::stat(fileNameToBytes(name).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdentity { quint64(status.st_dev), quint64(status.st_ino) };
 }
 
-QString readRecord(const QString &name)
+FileError createHeldFile(const QString &name, qintptr &hold)
 {
-    QFile record(name);
-    return record.open(QIODevice::ReadOnly) ? fileNameFromBytes(record.readAll()) : QString();
+    const QByteArray path = fileNameToBytes(name);
+    FileDescriptor file(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (file.fd < 0)
+        return posixError();
+    // Where the file system has no such locks, the copy goes unmarked, as it always did there.
+    struct flock lock = wholeFile(F_WRLCK);
+    if (::fcntl(file.fd, F_OFD_SETLK, &lock) != 0 && !locksUnsupported(errno)) {
+        const int error = errno;
+        ::unlink(path.constData());
+        return posixError(error);
+    }
+    hold = file.release();
+    return {};
+}
+
+FileError appendToHeldFile(qintptr hold, QByteArrayView bytes)
+{
+    const int fd = int(hold);
+    for (qsizetype at = 0; at < bytes.size();) {
+        const ssize_t written = uninterrupted([&] { return ::write(fd, bytes.data() + at, size_t(bytes.size() - at)); });
+        if (written <= 0)
+            return posixError(written == 0 ? ENOSPC : errno);
+        at += written;
+    }
+    return ::fsync(fd) != 0 ? posixError() : FileError();
+}
+
+void releaseHeldFile(qintptr hold) noexcept
+{
+    ::close(int(hold));
+}
+
+void removeHeldFile(qintptr hold, const QString &name) noexcept
+{
+    ::unlink(fileNameToBytes(name).constData());
+    releaseHeldFile(hold);
+}
+
+FileError readUnlessHeld(const QString &name, qsizetype limit, bool &held, QByteArray &bytes)
+{
+    const FileDescriptor file(::open(fileNameToBytes(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (file.fd < 0)
+        return posixError();
+    // Asked without taking it, so that a save beginning its record now never finds it taken.
+    struct flock lock = wholeFile(F_WRLCK);
+    if (::fcntl(file.fd, F_OFD_GETLK, &lock) != 0) {
+        if (!locksUnsupported(errno))
+            return posixError();
+        lock.l_type = F_UNLCK;
+    }
+    held = lock.l_type != F_UNLCK;
+    if (held)
+        return {};
+    bytes.resize(limit + 1);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t count = uninterrupted([&] { return ::read(file.fd, bytes.data() + got, size_t(bytes.size() - got)); });
+        if (count < 0)
+            return posixError();
+        if (count == 0)
+            break;
+        got += count;
+    }
+    bytes.truncate(got);
+    return {};
 }

@@ -31,9 +31,10 @@ auto writeTo(int fd)
     };
 }
 
-FileError copyFile(int from, int to)
+template <typename Read>
+FileError copyFile(Read read, int to)
 {
-    return copyAll(readFrom(from), writeTo(to), posixError(ENOSPC));
+    return copyAll(read, writeTo(to), posixError(ENOSPC));
 }
 
 } // namespace
@@ -46,14 +47,14 @@ FileError LinuxFile::tryLock(bool exclusive)
     if (uninterrupted([&] { return ::fcntl(file.fd, F_OFD_SETLK, &lock); }) == 0)
         return {};
     // Where the file system has no such locks, nothing is waited for.
-    if (errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP)
+    if (locksUnsupported(errno))
         return {};
     if (errno == EAGAIN || errno == EACCES)
         return { FileProblem::Busy, errno };
     return posixError();
 }
 
-FileError LinuxFile::copyTo(const QString &copy)
+FileError LinuxFile::copyTo(const QString &copy, ContentCheck &copied)
 {
     const FileDescriptor source(::open(descriptorPath(file.fd).constData(), O_RDONLY | O_CLOEXEC));
     if (source.fd < 0)
@@ -65,7 +66,7 @@ FileError LinuxFile::copyTo(const QString &copy)
     const FileDescriptor target(::open(partial.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (target.fd < 0)
         return posixError();
-    FileError error = copyFile(source.fd, target.fd);
+    FileError error = copyFile(checkedRead(readFrom(source.fd), copied), target.fd);
     if (!error && ::fsync(target.fd) != 0)
         error = posixError();
     // Whole and on disk, it takes its name; a taken one is left alone where the file system can say so.
@@ -91,7 +92,7 @@ FileError LinuxFile::restoreFrom(const QString &copy)
         return posixError();
     if (::ftruncate(file.fd, 0) != 0 || ::lseek(file.fd, 0, SEEK_SET) != 0)
         return posixError();
-    if (const FileError error = copyFile(source.fd, file.fd))
+    if (const FileError error = copyFile(readFrom(source.fd), file.fd))
         return error;
     return sync();
 }

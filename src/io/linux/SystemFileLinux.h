@@ -2,7 +2,7 @@
 
 // What the sources of the Linux side of a TextFile share.
 
-#include "io/linux/FileNameBytes.h"
+#include "io/FileNameBytes.h"
 #include "io/SystemFile.h"
 
 #include <QByteArray>
@@ -69,7 +69,7 @@ public:
 
     FileError tryLock(bool exclusive) override;
     void pause() override;
-    FileError copyTo(const QString &copy) override;
+    FileError copyTo(const QString &copy, ContentCheck &copied) override;
     FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
 
@@ -106,6 +106,12 @@ auto uninterrupted(Call call)
         if (result >= 0 || errno != EINTR)
             return result;
     }
+}
+
+// Where the file system has no such locks (EINVAL, ENOLCK, EOPNOTSUPP).
+inline bool locksUnsupported(int code)
+{
+    return code == EINVAL || code == ENOLCK || code == EOPNOTSUPP;
 }
 
 // The name through which the kernel reaches the file behind a descriptor, links resolved.

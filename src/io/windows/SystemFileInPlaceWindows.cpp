@@ -15,15 +15,21 @@ FileError rewind(HANDLE file)
     return SetFilePointerEx(file, LARGE_INTEGER {}, nullptr, FILE_BEGIN) ? FileError() : windowsError();
 }
 
-// Copies all that from gives, from where it stands, into to.
-FileError copyFile(HANDLE from, HANDLE to)
+// What copyAll() reads with.
+auto readFrom(HANDLE from)
 {
-    const auto read = [from](char *data, qsizetype size, qsizetype &count) {
+    return [from](char *data, qsizetype size, qsizetype &count) {
         DWORD got = 0;
         const bool ok = ReadFile(from, data, DWORD(size), &got, nullptr);
         count = got;
         return ok ? FileError() : windowsError();
     };
+}
+
+// Copies all that read gives, from where its file stands, into to.
+template <typename Read>
+FileError copyFile(Read read, HANDLE to)
+{
     const auto write = [to](const char *data, qsizetype size, qsizetype &count) {
         DWORD written = 0;
         const bool ok = WriteFile(to, data, DWORD(size), &written, nullptr);
@@ -58,18 +64,18 @@ void WindowsFile::pause()
     Sleep(WaitMs);
 }
 
-FileError WindowsFile::copyTo(const QString &copy)
+FileError WindowsFile::copyTo(const QString &copy, ContentCheck &copied)
 {
     const std::wstring copyPath = longPath(copy);
     const std::wstring partial = longPath(copy + QLatin1String(PartialCopySuffix));
     // Left by a save killed while copying, under a name that is ours alone.
     DeleteFileW(partial.c_str());
-    Handle to(createOwnersFile(partial, FILE_ATTRIBUTE_NORMAL));
+    Handle to(createOwnersFile(partial, FILE_ATTRIBUTE_NORMAL, GENERIC_WRITE, 0));
     if (!to.isOpen())
         return windowsError();
     FileError error = rewind(file.handle);
     if (!error)
-        error = copyFile(file.handle, to.handle);
+        error = copyFile(checkedRead(readFrom(file.handle), copied), to.handle);
     // On disk before the file it copies is emptied.
     if (!error && !FlushFileBuffers(to.handle))
         error = windowsError();
@@ -100,7 +106,7 @@ FileError WindowsFile::restoreFrom(const QString &copy)
         return windowsError();
     if (const FileError error = truncate())
         return error;
-    if (const FileError error = copyFile(from.handle, file.handle))
+    if (const FileError error = copyFile(readFrom(from.handle), file.handle))
         return error;
     return sync();
 }

@@ -1,4 +1,5 @@
-// The Windows side of a TextFile: reading, and replacing the target with a new file.
+// The Windows side of a TextFile: what its errors mean, its names, reading, and what a save
+// finds at the name and writes there.
 
 #include "io/windows/SystemFileWindows.h"
 
@@ -14,9 +15,6 @@
 #include <utility>
 
 #include <windows.h>
-
-#include <aclapi.h>
-#include <sddl.h>
 
 namespace Windows {
 
@@ -85,49 +83,6 @@ QString shownPath(const std::wstring &path)
     return name;
 }
 
-// A security descriptor that lets the current user alone at the file: a new
-// file holds the whole table while it is written. Should the user's SID be out
-// of reach, attributes() is null and the folder's defaults apply. A folder's
-// entry is inherited by what it holds.
-class OwnerOnly
-{
-public:
-    explicit OwnerOnly(bool inherited = false)
-    {
-        HANDLE token;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-            return;
-        const Handle tokenHandle(token);
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        std::string user(size, '\0');
-        LPWSTR sid = nullptr;
-        if (!GetTokenInformation(token, TokenUser, user.data(), size, &size)
-            || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &sid))
-            return;
-        // Protected, so that the folder's inheritable entries are not added.
-        const std::wstring sddl = std::wstring(inherited ? L"D:P(A;OICI;FA;;;" : L"D:P(A;;FA;;;") + sid + L")";
-        LocalFree(sid);
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr);
-        security.lpSecurityDescriptor = descriptor;
-    }
-    ~OwnerOnly() { LocalFree(descriptor); }
-    Q_DISABLE_COPY_MOVE(OwnerOnly)
-
-    SECURITY_ATTRIBUTES *attributes() { return descriptor ? &security : nullptr; }
-    PACL acl() const
-    {
-        BOOL present = FALSE, defaulted = FALSE;
-        PACL list = nullptr;
-        return descriptor && GetSecurityDescriptorDacl(descriptor, &present, &list, &defaulted) && present ? list
-                                                                                                             : nullptr;
-    }
-
-private:
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    SECURITY_ATTRIBUTES security { sizeof security, nullptr, FALSE };
-};
-
 // The full name of the file an open handle stands for, links resolved; empty on failure.
 std::wstring finalPath(HANDLE handle)
 {
@@ -168,39 +123,14 @@ FileError windowsError(DWORD code)
 
 std::wstring longPath(const QString &fileName)
 {
-    const QString native = QDir::toNativeSeparators(fileName);
-    if (native.startsWith(QLatin1String("\\\\.\\")))
-        return native.toStdWString();
+    if (IsDevicePath(fileName))
+        return QDir::toNativeSeparators(fileName).toStdWString();
     const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(fileName).absoluteFilePath()));
     if (path.startsWith(QLatin1String("\\\\?\\")))
         return path.toStdWString();
     if (path.startsWith(QLatin1String("\\\\")))
         return (QStringLiteral("\\\\?\\UNC\\") + path.mid(2)).toStdWString();
     return (QStringLiteral("\\\\?\\") + path).toStdWString();
-}
-
-HANDLE createOwnersFile(const std::wstring &path, DWORD attributes)
-{
-    OwnerOnly ownerOnly;
-    return CreateFileW(path.c_str(), GENERIC_WRITE, 0, ownerOnly.attributes(), CREATE_NEW, attributes, nullptr);
-}
-
-bool createOwnersFolder(const std::wstring &path)
-{
-    OwnerOnly ownerOnly(true);
-    return CreateDirectoryW(path.c_str(), ownerOnly.attributes());
-}
-
-FileError makeOwnersOnly(const std::wstring &path)
-{
-    const OwnerOnly ownerOnly(true);
-    if (!ownerOnly.acl())
-        return {};
-    const DWORD result = SetNamedSecurityInfoW(const_cast<wchar_t *>(path.c_str()), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, ownerOnly.acl(), nullptr);
-    // A volume without ACLs (FAT) has no one to keep out.
-    return result == ERROR_SUCCESS || result == ERROR_NOT_SUPPORTED ? FileError() : windowsError(result);
 }
 
 FileError WindowsFile::openForReading(Kind &kind)
@@ -270,8 +200,8 @@ FileError WindowsFile::examine(Target &target)
     target = Target();
     targetPath = path;
     // A name in the device space is the device the user asked for.
-    if (!path.starts_with(L"\\\\.\\")) {
-        if (const FileProblem problem = WindowsNameProblem(shownPath(path)); problem != FileProblem::None)
+    if (const QString shown = shownPath(path); !IsDevicePath(shown)) {
+        if (const FileProblem problem = WindowsNameProblem(shown); problem != FileProblem::None)
             return { problem, ERROR_INVALID_NAME };
     }
     // Overlapped for a pipe's or device's sake, whose writes may then wait a moment at a time; a
@@ -330,41 +260,6 @@ FileError WindowsFile::openExisting()
     return file.isOpen() ? FileError() : windowsError();
 }
 
-// Windows has no file without a name.
-FileError WindowsFile::createUnnamed()
-{
-    return windowsError(ERROR_NOT_SUPPORTED);
-}
-
-FileError WindowsFile::createNamed(const QString &name)
-{
-    // Hidden until complete; the table is nobody else's to read meanwhile.
-    const std::wstring newPath = inTargetFolder(name);
-    fresh.reset(createOwnersFile(newPath, FILE_ATTRIBUTE_HIDDEN));
-    if (!fresh.isOpen())
-        return windowsError();
-    freshPath = newPath;
-    volumeFlags = 0;
-    GetVolumeInformationByHandleW(fresh.handle, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0);
-    // The target is replaced, not written: a handle of ours that may write it would keep out
-    // every program that opens it sharing only reading, for as long as the save takes.
-    file.reset();
-    return {};
-}
-
-// ReplaceFileW carries the replaced file's owner over.
-FileError WindowsFile::giveOwner()
-{
-    return {};
-}
-
-// The target is opened again, for writing in place; should that fail, so does the first call on it.
-void WindowsFile::dropNew() noexcept
-{
-    dropFresh();
-    openExisting();
-}
-
 Transfer WindowsFile::write(const char *data, qsizetype size)
 {
     if (streamWrite.done.isOpen())
@@ -420,17 +315,6 @@ FileError WindowsFile::sync()
     return FlushFileBuffers(out()) ? FileError() : windowsError();
 }
 
-// ReplaceFileW carries the replaced file's ACL, attributes and streams over.
-FileError WindowsFile::copyAttributes()
-{
-    return {};
-}
-
-FileError WindowsFile::nameUnnamed(const QString &)
-{
-    return windowsError(ERROR_NOT_SUPPORTED);
-}
-
 // Closes the target too: replacing it wants no handle of ours open.
 FileError WindowsFile::close()
 {
@@ -442,79 +326,11 @@ FileError WindowsFile::close()
     return error;
 }
 
-// ReplaceFileW moves the old file under backup until the new one is in place, and carries its
-// ACL, attributes and streams over to the new one.
-FileError WindowsFile::replaceTarget(const QString &backup)
-{
-    if (const FileError error = unhideNew())
-        return error;
-    if (!ReplaceFileW(targetPath.c_str(), freshPath.c_str(), inTargetFolder(backup).c_str(), 0, nullptr, nullptr))
-        return windowsError();
-    freshPath.clear();
-    return {};
-}
-
-void WindowsFile::removeBackup(const QString &backup) noexcept
-{
-    DeleteFileW(inTargetFolder(backup).c_str());
-}
-
-FileError WindowsFile::restoreTarget(const QString &backup)
-{
-    return MoveFileExW(inTargetFolder(backup).c_str(), targetPath.c_str(), MOVEFILE_WRITE_THROUGH) ? FileError()
-                                                                                                  : windowsError();
-}
-
-// The new file was its owner's alone until complete: now it gets what the folder gives a new file.
-FileError WindowsFile::moveIntoPlace()
-{
-    if (const FileError error = unhideNew())
-        return error;
-    if (volumeFlags & FILE_PERSISTENT_ACLS) {
-        ACL inherited;
-        InitializeAcl(&inherited, sizeof inherited, ACL_REVISION);
-        const DWORD result = SetNamedSecurityInfoW(
-                freshPath.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                nullptr, nullptr, &inherited, nullptr);
-        if (result != ERROR_SUCCESS)
-            return windowsError(result);
-    }
-    if (!MoveFileExW(freshPath.c_str(), targetPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return windowsError();
-    freshPath.clear();
-    return {};
-}
-
-// Complete, the file need hide no longer; a replaced file's own attributes come over with it.
-FileError WindowsFile::unhideNew()
-{
-    return SetFileAttributesW(freshPath.c_str(), FILE_ATTRIBUTE_NORMAL) ? FileError() : windowsError();
-}
-
-std::wstring WindowsFile::inTargetFolder(const QString &name) const
-{
-    return targetPath.substr(0, targetPath.find_last_of(L'\\') + 1) + name.toStdWString();
-}
-
-// MOVEFILE_WRITE_THROUGH has put the name on disk; ReplaceFileW gives no such promise, nor a way to ask.
-FileError WindowsFile::syncFolder()
-{
-    return {};
-}
-
 void WindowsFile::discard() noexcept
 {
     dropStreamWrite();
     file.reset();
     dropFresh();
-}
-
-void WindowsFile::dropFresh() noexcept
-{
-    fresh.reset();
-    if (!freshPath.empty())
-        DeleteFileW(freshPath.c_str());
-    freshPath.clear();
 }
 
 QString WindowsFile::describe(int code)

@@ -41,8 +41,9 @@ FileError windowsError(DWORD code = GetLastError());
 // space (\\.\pipe\name) as it stands, which that form would take for a file's.
 std::wstring longPath(const QString &fileName);
 
-// A new file of the current user's alone, or INVALID_HANDLE_VALUE; ERROR_FILE_EXISTS when the name is taken.
-HANDLE createOwnersFile(const std::wstring &path, DWORD attributes);
+// A new file of the current user's alone, opened for access and shared as CreateFileW takes them,
+// or INVALID_HANDLE_VALUE; ERROR_FILE_EXISTS when the name is taken.
+HANDLE createOwnersFile(const std::wstring &path, DWORD attributes, DWORD access, DWORD share);
 // A new folder of the current user's alone, and of what it will hold; false with GetLastError() otherwise.
 bool createOwnersFolder(const std::wstring &path);
 // An existing file or folder becomes the current user's alone, its contents too.
@@ -82,7 +83,7 @@ public:
 
     FileError tryLock(bool exclusive) override;
     void pause() override;
-    FileError copyTo(const QString &copy) override;
+    FileError copyTo(const QString &copy, ContentCheck &copied) override;
     FileError truncate() override;
     FileError restoreFrom(const QString &copy) override;
 

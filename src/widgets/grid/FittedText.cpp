@@ -1,7 +1,10 @@
 #include "widgets/grid/FittedText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
+#include <QToolTip>
 
 QString fittedText(const QString &text, const QFontMetrics &metrics, int width)
 {
@@ -24,4 +27,22 @@ void FittedTextDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     item.text = fittedText(item.text, item.fontMetrics, item.rect.width());
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, option.widget);
+}
+
+// The item's tooltip shows only where the cell cuts its text off.
+bool FittedTextDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    const QStyle *style = view->style();
+    // Styles draw an item's text this far inside its text rectangle.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view).width() - 2 * margin;
+    const bool cut = item.fontMetrics.horizontalAdvance(item.text) > room;
+    QToolTip::showText(event->globalPos(), cut ? index.data(Qt::ToolTipRole).toString() : QString(), view,
+                       option.rect);
+    return true;
 }

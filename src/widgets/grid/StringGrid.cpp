@@ -7,7 +7,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 
@@ -54,33 +53,6 @@ private:
     QTableView *grid;
 };
 
-// A message to a screen reader about a change away from the focus: a reader
-// reads a notification as it shows.
-class Notice : public QAccessibleInterface
-{
-public:
-    explicit Notice(QWidget *owner) : owner(owner) { }
-
-    QString message;
-
-    bool isValid() const override { return owner; }
-    QObject *object() const override { return nullptr; }
-    QWindow *window() const override { return owner ? owner->window()->windowHandle() : nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(owner); }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
-    QString text(QAccessible::Text type) const override { return type == QAccessible::Name ? message : QString(); }
-    void setText(QAccessible::Text, const QString &) override { }
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
-    QAccessible::State state() const override { return {}; }
-
-private:
-    QPointer<QWidget> owner;
-};
-
 } // namespace
 
 TStringGrid::TStringGrid(const Props &props, QWidget *parent)
@@ -112,12 +84,7 @@ TStringGrid::TStringGrid(const Props &props, QWidget *parent)
 
     // Set before the grid is first shown or focused, so that start-up moves nothing.
     setCurrentIndex(cells->index(0, 0));
-}
-
-TStringGrid::~TStringGrid()
-{
-    if (notice)
-        QAccessible::deleteAccessibleInterface(notice);
+    acceptInputMethods();
 }
 
 int TStringGrid::colCount() const
@@ -234,20 +201,32 @@ QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIn
 
 void TStringGrid::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        OnEditCell();
+        return;
+    }
     QChar key = keyChar(event);
     if (key.isNull()) {
         QTableView::keyPressEvent(event);
         return;
     }
-    // Typed characters never search or edit the cells; they only reach OnKeyPress.
+    // Typed characters never search or edit the cells: they reach OnKeyPress, and text
+    // goes where the program types it.
     OnKeyPress(key);
     event->accept();
+    if (typesText(event))
+        type(event);
 }
 
 void TStringGrid::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    dropComposition();
     const QModelIndex item = indexAt(event->position().toPoint());
     if (!item.isValid())
         return;
@@ -288,9 +267,16 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent *event)
         dragging = false;
 }
 
+// The second click selects as the first did; on a cell, it asks to edit it.
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
     mousePressEvent(event);
+    const QModelIndex item = indexAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || (event->modifiers() & Qt::ShiftModifier) || !item.isValid()
+        || item != currentIndex())
+        return;
+    dragging = false;
+    OnEditCell();
 }
 
 void TStringGrid::extendRangeTo(const QModelIndex &item)
@@ -328,6 +314,7 @@ void TStringGrid::focusInEvent(QFocusEvent *event)
         selectionModel()->setCurrentIndex(away, QItemSelectionModel::NoUpdate);
     }
     QTableView::focusInEvent(event);
+    acceptInputMethods();
     // Qt announces the grid itself once this returns, so a reader would name
     // only the table; the current cell is announced after that.
     QMetaObject::invokeMethod(
@@ -346,6 +333,7 @@ void TStringGrid::focusOutEvent(QFocusEvent *event)
 {
     if (event->reason() != Qt::PopupFocusReason && currentIndex().isValid())
         keepCurrentAway();
+    dropComposition();
     QTableView::focusOutEvent(event);
 }
 
@@ -356,9 +344,15 @@ void TStringGrid::keepCurrentAway()
     selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
 }
 
+// Qt's table tells a reader that its new current cell has the focus, wherever the focus
+// is: a find from the find box would take the reader away from the box.
 void TStringGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+    acceptInputMethods();
     tellScreenReader(QAccessible::ActiveDescendantChanged, current);
 }
 
@@ -386,15 +380,11 @@ void TStringGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
 // Its place, then its text.
 void TStringGrid::announce(const QModelIndex &item)
 {
-    if (!notice)
-        notice = QAccessible::registerAccessibleInterface(new Notice(this));
-    auto *shown = static_cast<Notice *>(QAccessible::accessibleInterface(notice));
     const QString text = cells->data(item, Qt::DisplayRole).toString();
-    shown->message = cells->data(item, Qt::AccessibleDescriptionRole).toString();
+    QString message = cells->data(item, Qt::AccessibleDescriptionRole).toString();
     if (!text.isEmpty())
-        shown->message += u' ' + text;
-    QAccessibleEvent event(shown, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&event);
+        message += u' ' + text;
+    notice.show(message);
 }
 
 void TStringGrid::tellScreenReader(QAccessible::Event type, const QModelIndex &item)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "widgets/Event.h"
+#include "widgets/accessible/ScreenReaderNotice.h"
 #include <QAccessible>
 #include <QByteArrayList>
+#include <QInputMethodEvent>
+#include <QPointer>
 #include <QRect>
 #include <QTableView>
 
+#include <memory>
 #include <vector>
 
 class StringGridModel;
@@ -16,14 +20,24 @@ class StringGridModel;
 // The current cell is always a non-fixed cell. OnSelectCell runs before it
 // moves: on a plain left click on a cell (the current one included) and on
 // every keyboard move. A Shift+click or a drag extends the highlighted range
-// and leaves the current cell where the range began. OnKeyPress receives the
-// typed character; Enter arrives as 13. While the grid has the focus, the
-// current cell carries a dotted focus rectangle, inside a range too.
+// and leaves the current cell where the range began; Ctrl+A highlights every
+// cell but the fixed ones. OnKeyPress receives the typed character; Enter
+// arrives as 13, Escape as 27. While the grid has the focus, the current cell
+// carries a dotted focus rectangle, inside a range too.
+//
+// Having no cell editor, the grid hands editing to the program: F2, or a
+// double-click on a cell, runs OnEditCell. Typing (a typed character that is
+// no control character, or an input method's text) goes to the control that
+// OnStartTyping names, as into a cell editor: it gets the focus and the key.
+// An input method composes there while the grid keeps the focus, since moving
+// the focus would end the composition; the focus follows once the first
+// composition is done. A click in the grid drops a composition not yet done.
 //
 // A screen reader is told of the current cell, not only the grid, whenever
 // the grid gets the focus, and of every cell whose text changes; the current
 // cell, changed while the focus is elsewhere, is read out. Each cell tells its
-// row number and column header.
+// row number and column header; one whose text is cut off shows it whole in a
+// tooltip.
 class TStringGrid : public QTableView
 {
 public:
@@ -36,7 +50,6 @@ public:
     };
 
     TStringGrid(const Props &props, QWidget *parent);
-    ~TStringGrid() override;
 
     int colCount() const;
     int rowCount() const;
@@ -59,8 +72,12 @@ public:
 
     TEvent<int, int, bool &> OnSelectCell;
     TEvent<QChar &> OnKeyPress;
+    TEvent<> OnEditCell;
+    // The handler sets the control that takes the typing, or leaves it null to drop it.
+    TEvent<QWidget *&> OnStartTyping;
 
     void keyboardSearch(const QString &) override { }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -76,6 +93,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles = {}) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     QModelIndex current() const;
@@ -85,11 +103,20 @@ private:
     void extendRangeTo(const QModelIndex &item);
     void tellScreenReader(QAccessible::Event type, const QModelIndex &item);
     void announce(const QModelIndex &item);
+    void acceptInputMethods();
+    QWidget *typingTarget();
+    void type(QKeyEvent *event);
+    void giveFocusToComposer();
+    void dropComposition();
 
     StringGridModel *cells;
     // The current cell while the grid does not have the focus.
     QModelIndex away;
-    QAccessible::Id notice = 0;
+    ScreenReaderNotice notice {this};
     std::vector<int> colWidths;
     bool dragging = false;
+    // Where an input method composes while the grid keeps the focus, and the
+    // event that ended the first composition while it waits for the focus to go there.
+    QPointer<QWidget> composer;
+    std::unique_ptr<QInputMethodEvent> composed;
 };

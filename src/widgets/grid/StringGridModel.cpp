@@ -70,6 +70,10 @@ QVariant StringGridModel::data(const QModelIndex &item, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return displayText(cell(item.column() + 1, item.row() + 1));
+    if (role == Qt::ToolTipRole) {
+        const QByteArray &text = cell(item.column() + 1, item.row() + 1);
+        return text.size() > shownBytes ? displayText(text) + u'…' : displayText(text);
+    }
     if (role == Qt::AccessibleDescriptionRole)
         return placeOf(item);
     return {};

@@ -8,7 +8,8 @@
 // The cells of a string grid: colCount x rowCount code page 932 byte strings,
 // the first row and column fixed. Qt sees the fixed row and column as header
 // sections and the rest as its items, so item (r, c) is grid cell (c + 1, r + 1).
-// An item's accessible description is its place: row number and column header.
+// An item's accessible description is its place: row number and column header;
+// its tooltip is its text as far as a cell ever shows it.
 class StringGridModel : public QAbstractTableModel
 {
 public:

@@ -30,6 +30,7 @@ public:
     qsizetype cursorPosition() const { return contents.cursor(); }
     void setCursorPosition(qsizetype position);
     void selectAll() { contents.selectAll(); }
+    void end(bool mark) { contents.moveCursor(contents.length(), mark); }
     bool hasSelectedText() const { return contents.hasSelection(); }
     QString selectedText() const { return contents.selectedText(); }
     // -1 when nothing is selected.

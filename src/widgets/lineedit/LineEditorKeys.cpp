@@ -1,5 +1,6 @@
 #include "widgets/lineedit/LineEditorKeys.h"
 
+#include "widgets/KeyChar.h"
 #include "widgets/lineedit/LineEditModel.h"
 
 #include <QKeyEvent>
@@ -58,11 +59,7 @@ Command keyCommand(const QKeyEvent *event)
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     if (event->key() == Qt::Key_Backspace && modifiers == Qt::NoModifier)
         return Command::Backspace;
-    const QString text = event->text();
-    const bool typed = !text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                       && std::none_of(text.begin(), text.end(),
-                                       [](QChar c) { return c.category() == QChar::Other_Control; });
-    return typed ? Command::Type : Command::None;
+    return typesText(event) ? Command::Type : Command::None;
 }
 
 void move(LineEditModel &model, const KeyMove &move)

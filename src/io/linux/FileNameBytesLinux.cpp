@@ -1,4 +1,4 @@
-#include "io/linux/FileNameBytes.h"
+#include "io/FileNameBytes.h"
 
 namespace {
 

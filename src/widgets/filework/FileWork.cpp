@@ -1,26 +1,24 @@
-#include "widgets/FileWork.h"
+#include "widgets/filework/FileWork.h"
 
-#include "widgets/Application.h"
-#include "widgets/ProgressWindow.h"
-#include "widgets/SharedProgress.h"
+#include "widgets/filework/ProgressWindow.h"
+#include "widgets/filework/SharedProgress.h"
 
-#include <QCloseEvent>
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
 // Shorter operations finish before a window could even be read.
 constexpr int ShowAfterMs = 500;
-
-// The work running now, if any.
-QPointer<QThread> running;
 
 bool isUserInput(QEvent::Type type)
 {
@@ -92,56 +90,76 @@ private:
     QList<QPointer<QWidget>> held;
 };
 
-// The window the progress window stands over.
-QWidget *ownerWindow()
-{
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    return Application ? Application->MainForm() : nullptr;
-}
-
 } // namespace
 
-void RunFileWork(const std::function<void(FileProgress &)> &work)
+struct FileWork::Running
 {
     SharedProgress progress;
+    std::unique_ptr<QThread> worker;
+};
+
+FileWork::FileWork(QWidget *owner) : owner(owner) { }
+
+void FileWork::run(const std::function<void(FileProgress &)> &work)
+{
+    Running current;
     std::exception_ptr thrown;
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
+    current.worker.reset(QThread::create([&] {
         try {
-            work(progress);
+            work(current.progress);
         } catch (...) {
             thrown = std::current_exception();
         }
     }));
     QEventLoop waiting;
-    QObject::connect(worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    QObject::connect(current.worker.get(), &QThread::finished, &waiting, &QEventLoop::quit);
     const InputHeld held;
     std::unique_ptr<ProgressWindow> window;
     QTimer::singleShot(ShowAfterMs, &waiting, [&] {
-        window = std::make_unique<ProgressWindow>(progress, ownerWindow());
+        QWidget *active = QApplication::activeWindow();
+        window = std::make_unique<ProgressWindow>(current.progress, active ? active : owner);
         window->show();
     });
-    const QPointer<QThread> outer = std::exchange(running, worker.get());
-    worker->start();
+    running.append(&current);
+    current.worker->start();
     waiting.exec();
-    worker->wait();
-    running = outer;
+    current.worker->wait();
+    running.removeOne(&current);
     window.reset();
+    if (ending && !runs())
+        std::exchange(ending, {})();
     if (thrown)
         std::rethrow_exception(thrown);
 }
 
-void WaitForFileWork()
+bool FileWork::runs() const
 {
-    if (!running || running->isFinished())
+    return std::any_of(running.cbegin(), running.cend(),
+                       [](const Running *work) { return !work->worker->isFinished(); });
+}
+
+void FileWork::wait()
+{
+    if (!runs())
         return;
-    // Looked at now and then: the thread says it has finished only after it has told so.
+    // Looked at now and then: a thread says it has finished only after it has told so.
     QEventLoop waiting;
     QTimer looking;
-    QObject::connect(&looking, &QTimer::timeout, &waiting, [&waiting] {
-        if (!running || running->isFinished())
+    QObject::connect(&looking, &QTimer::timeout, &waiting, [this, &waiting] {
+        if (!runs())
             waiting.quit();
     });
     looking.start(ShowAfterMs / 10);
     waiting.exec();
+}
+
+void FileWork::endAfter(std::function<void()> end)
+{
+    if (!runs()) {
+        end();
+        return;
+    }
+    for (Running *work : std::as_const(running))
+        work->progress.cancel();
+    ending = std::move(end);
 }

@@ -1,4 +1,4 @@
-#include "widgets/SharedProgress.h"
+#include "widgets/filework/SharedProgress.h"
 
 #include "base/Exceptions.h"
 

@@ -1,7 +1,7 @@
-#include "widgets/ProgressWindow.h"
+#include "widgets/filework/ProgressWindow.h"
 
 #include "widgets/Application.h"
-#include "widgets/SharedProgress.h"
+#include "widgets/filework/SharedProgress.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
