@@ -2,9 +2,11 @@
 """Prints the benchmark table from what scripts/bench.sh measured.
 
 Usage: report.py RESULTS_DIR DATA_DIR
+       report.py --startup STARTUP_TXT
 RESULTS_DIR holds inprocess.json (Google Benchmark), startup.txt
-("program seconds max_rss_bytes" per run) and peaks.txt ("case bytes" per
-run); DATA_DIR holds the table files, for their sizes.
+("program seconds max_rss_bytes cpu_seconds" per run) and peaks.txt ("case bytes" per
+run); DATA_DIR holds the table files, for their sizes. With --startup, only
+the start-up rows from that one file, and the CPU time beside them.
 """
 import json
 import os
@@ -32,9 +34,10 @@ def medians_by_benchmark(path):
 def startup_medians(path):
     runs = {}
     for line in open(path):
-        program, seconds, rss = line.split()
-        runs.setdefault(program, []).append((float(seconds), int(rss)))
-    return {program: (statistics.median(t for t, _ in r) * 1000, statistics.median(m for _, m in r))
+        program, seconds, rss, cpu = line.split()
+        runs.setdefault(program, []).append((float(seconds), int(rss), float(cpu)))
+    return {program: (statistics.median(t for t, _, _ in r) * 1000, statistics.median(m for _, m, _ in r),
+                      statistics.median(c for _, _, c in r) * 1000)
             for program, r in runs.items()}
 
 
@@ -58,19 +61,46 @@ def verdict(misses):
     return "met" if not misses else "**MISSED** (" + ", ".join(misses) + ")"
 
 
+def startup_rows(path, cpu=False):
+    startup = startup_medians(path)
+    rows = []
+    # The target is against the same frame in plain Qt; the bare window stays beside it,
+    # as the figure earlier tables gave.
+    ours = startup["kelmora"]
+    for baseline, label, limit in (("baseline_sameframe", "Start-up to the first painted frame, then quit", 1.05),
+                                   ("baseline", "Start-up, beside a bare window", None)):
+        base = startup[baseline]
+        time_ratio, memory_ratio = ours[0] / base[0], ours[1] / base[1]
+        misses = [what for what, ratio in (("time", time_ratio), ("memory", memory_ratio)) if limit and ratio > limit]
+        rows.append([label, ms(ours[0]), ms(base[0]), f"{time_ratio:.2f}x",
+                     f"time ≤ {limit}x, memory ≤ {limit}x" if limit else "—",
+                     f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
+                     verdict(misses) if limit else "—"])
+    # Steadier than the wall time where starting a process is most of it, as under Wine.
+    if cpu:
+        base = startup["baseline_sameframe"]
+        rows.append(["Its CPU time, user and system", ms(ours[2]), ms(base[2]), f"{ours[2] / base[2]:.2f}x",
+                     "—", "", "—"])
+    return rows
+
+
+def print_table(rows):
+    header = ["Figure", "Kelmora", "Baseline", "Ratio", "Target", "Peak memory", "Result"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "|".join(" --- " for _ in header) + "|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
 def main():
+    if sys.argv[1] == "--startup":
+        print_table(startup_rows(sys.argv[2], cpu=True))
+        return
     results, data = sys.argv[1], sys.argv[2]
     times = medians_by_benchmark(os.path.join(results, "inprocess.json"))
-    startup = startup_medians(os.path.join(results, "startup.txt"))
     peaks = peak_medians(os.path.join(results, "peaks.txt"))
 
-    rows = []
-    ours, base = startup["kelmora"], startup["baseline"]
-    time_ratio, memory_ratio = ours[0] / base[0], ours[1] / base[1]
-    rows.append(["Start-up to the first painted frame, then quit", ms(ours[0]), ms(base[0]), f"{time_ratio:.2f}x",
-                 "time ≤ 1.2x, memory ≤ 1.2x",
-                 f"{ours[1] / MIB:.1f} vs {base[1] / MIB:.1f} MiB = {memory_ratio:.2f}x",
-                 verdict([what for what, ratio in (("time", time_ratio), ("memory", memory_ratio)) if ratio > 1.2])])
+    rows = startup_rows(os.path.join(results, "startup.txt"))
 
     cases = [("a_typical", "(a) typical rows"), ("b_spread64MiB", "(b) 64 MiB over 693 cells"),
              ("c_line64MiB", "(c) one 64 MiB line with LF")]
@@ -116,11 +146,7 @@ def main():
             rows.append([f"{label} {what}", ms(times[f"{name}/{case}"]), f"{ms(base)} (a)", f"{ratio:.2f}x",
                          "≤ 1.5x (a), < 50 ms", "", verdict(misses)])
 
-    header = ["Figure", "Kelmora", "Baseline", "Ratio", "Target", "Peak memory", "Result"]
-    print("| " + " | ".join(header) + " |")
-    print("|" + "|".join(" --- " for _ in header) + "|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+    print_table(rows)
 
 
 if __name__ == "__main__":

@@ -48,6 +48,30 @@ private slots:
         QCOMPARE(child.windowIcon().cacheKey(), icon.cacheKey());
     }
 
+    void windowIconImages_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("file");
+        QTest::addColumn<int>("given");
+        QTest::newRow("a size of its own is that image") << 48 << 48 << 48;
+        QTest::newRow("the largest is that image") << 256 << 256 << 256;
+        QTest::newRow("between two sizes, the larger image scaled down") << 40 << 48 << 40;
+        QTest::newRow("beyond the largest, the largest image") << 512 << 256 << 256;
+    }
+
+    // Each size is drawn from its own image, a size between from the next larger one.
+    void windowIconImages()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, file);
+        QFETCH(int, given);
+        TForm1 form;
+        const QPixmap shown = form.windowIcon().pixmap(QSize(asked, asked), 1.0);
+        const QPixmap expected = QPixmap(QStringLiteral(":/icons/kelmora-%1.png").arg(file))
+                                         .scaled(given, given, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QCOMPARE(shown.toImage(), expected.toImage());
+    }
+
     void cellTextsAsShown_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -422,8 +422,9 @@ private slots:
             { "empty.txt", 0 }, { "one.txt", 1 }, { "full.txt", 1024 }, { "big.txt", 1'048'577 } };
         for (const auto &[name, size] : files)
             QVERIFY(writeFile(folder + '/' + name, QByteArray(size, 'x')));
+        // In any locale: the C one groups no digits.
         const QLocale before;
-        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        QLocale::setDefault(QLocale::c());
         const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
         rememberFolder(folder);
         TForm1 form;

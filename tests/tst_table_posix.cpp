@@ -11,6 +11,7 @@
 #include "base/Exceptions.h"
 #include "io/RecoveryCopies.h"
 #include "Unit1.h"
+#include "LinuxFiles.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -32,6 +33,8 @@ class TestTablePosix : public QObject
     Q_OBJECT
 
 private slots:
+    void failedLoadLeavesTheTable_data();
+    void failedLoadLeavesTheTable();
     void initTestCase()
     {
         QVERIFY(dataHome.isValid());
@@ -230,6 +233,90 @@ private slots:
 private:
     QTemporaryDir dataHome;
 };
+
+namespace {
+
+QByteArrayList tableCells(const TForm1 &form)
+{
+    return form.Table.cells();
+}
+
+} // namespace
+
+void TestTablePosix::failedLoadLeavesTheTable_data()
+{
+    QTest::addColumn<QString>("source");    // "missing", "fifo", "stalled fifo" or "endless"
+    QTest::addColumn<int>("outcome");
+
+    QTest::newRow("missing file") << "missing" << ENOENT;
+    QTest::newRow("fifo without a writer fails at once") << "fifo" << ENXIO;
+    QTest::newRow("fifo whose writer stalls can be cancelled") << "stalled fifo" << Cancelled;
+    QTest::newRow("endless input that memory cannot hold is too large") << "endless" << ENOMEM;
+}
+
+void TestTablePosix::failedLoadLeavesTheTable()
+{
+    QFETCH(QString, source);
+    QFETCH(int, outcome);
+    QTemporaryDir dir;
+    const QString path = source == "endless" ? QStringLiteral("/dev/zero") : dir.filePath("table.txt");
+    const QByteArray nativePath = QFile::encodeName(path);
+    TForm1 form;
+    form.Table.replace(TableRowList(TableRows, QByteArrayList(TableCols, "kept")), QString());
+    const QByteArrayList before = tableCells(form);
+    const auto load = [&] {
+        form.DoLoad(path);
+        if (tableCells(form) != before)
+            throw EInOutError(0, QString());
+    };
+
+    if (source == "endless") {
+#ifdef ADDRESS_SPACE_IS_RESERVED
+        QSKIP("a limit on the address space cannot be set under the address sanitizer");
+#endif
+        // Little memory to run out of. The child reads on its one thread: a forked copy of this
+        // process cannot paint a progress window, as Qt's painting threads are not copied with it.
+        QCOMPARE(outcomeInChild([&] {
+                     rlimit limit { 0, 0 };
+                     QFile statm("/proc/self/statm");
+                     statm.open(QIODevice::ReadOnly);
+                     limit.rlim_cur = limit.rlim_max =
+                             statm.readAll().split(' ').first().toULongLong() * ::sysconf(_SC_PAGESIZE)
+                             + 256 * 1024 * 1024;
+                     ::setrlimit(RLIMIT_AS, &limit);
+                     TextFile file(path);
+                     file.openForReading();
+                     file.readLine(',', 7);
+                 }, false),
+                 outcome);
+        return;
+    }
+    if (source.contains("fifo"))
+        QCOMPARE(::mkfifo(nativePath.constData(), 0666), 0);
+    // A writer that sends the start of a line and then nothing.
+    const int writer = source == "stalled fifo" ? ::open(nativePath.constData(), O_RDWR) : -1;
+    if (source == "stalled fifo")
+        QVERIFY(writer >= 0 && ::write(writer, "a,b", 3) == 3);
+    // A load that waits for a writer, or cannot be cancelled, gets an end of input after a while.
+    std::promise<void> loaded;
+    std::thread stopper([&nativePath, writer, fifo = source.contains("fifo"), finished = loaded.get_future()] {
+        if (!fifo || finished.wait_for(std::chrono::seconds(10)) != std::future_status::timeout)
+            return;
+        ::close(::open(nativePath.constData(), O_RDWR));
+        if (writer >= 0) {
+            const ssize_t ended = ::write(writer, "\x1a", 1);
+            Q_UNUSED(ended);
+        }
+    });
+    const CancelProgress cancel;
+    const int result = outcomeOf(load);
+    loaded.set_value();
+    stopper.join();
+    if (writer >= 0)
+        ::close(writer);
+    QCOMPARE(result, outcome);
+    QCOMPARE(tableCells(form), before);
+}
 
 KELMORA_TEST_MAIN(TestTablePosix)
 #include "tst_table_posix.moc"

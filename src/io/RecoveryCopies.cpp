@@ -67,30 +67,63 @@ QString shortName(QString name)
     return name.left(kept) + u'~' + hash;
 }
 
+// The regular file that name reaches, open for reading; none where there is no such file.
+// Opening a pipe or a device could take what its other end means for someone else.
+std::unique_ptr<SystemFile> openRegular(const QString &name)
+{
+    if (!fileIdentity(name))
+        return nullptr;
+    std::unique_ptr<SystemFile> file = SystemFile::forName(name);
+    SystemFile::Kind kind;
+    if (file->openForReading(kind) || kind != SystemFile::Kind::Regular)
+        return nullptr;
+    return file;
+}
+
+// Gives take what file holds, a piece at a time, until the end or until take has enough (it
+// says false); false where the file cannot be read.
+template <typename Take>
+bool readPieces(SystemFile &file, Take take)
+{
+    constexpr qsizetype Piece = 1024 * 1024;
+    const auto piece = std::make_unique_for_overwrite<char[]>(Piece);
+    for (;;) {
+        const Transfer got = file.read(piece.get(), Piece);
+        if (got.error)
+            return false;
+        if (got.count == 0 || !take(QByteArrayView(piece.get(), got.count)))
+            return true;
+    }
+}
+
 // What the regular file that name reaches holds, read only where its size is one of those
 // wanted: none where there is no such file, or it is of another size, or cannot be read.
 std::optional<ContentCheck> contentsOf(const QString &name, std::initializer_list<qint64> sizes)
 {
-    // Opening a pipe or a device could take what its other end means for someone else.
-    if (!fileIdentity(name))
-        return std::nullopt;
-    const std::unique_ptr<SystemFile> system = SystemFile::forName(name);
-    SystemFile::Kind kind;
+    const std::unique_ptr<SystemFile> file = openRegular(name);
     qint64 size = 0;
-    if (system->openForReading(kind) || kind != SystemFile::Kind::Regular || system->size(size)
-        || std::ranges::find(sizes, size) == sizes.end())
+    if (!file || file->size(size) || std::ranges::find(sizes, size) == sizes.end())
         return std::nullopt;
-    constexpr qsizetype Piece = 1024 * 1024;
-    const auto piece = std::make_unique_for_overwrite<char[]>(Piece);
     ContentCheck check;
-    for (;;) {
-        const Transfer got = system->read(piece.get(), Piece);
-        if (got.error)
-            return std::nullopt;
-        if (got.count == 0)
-            return check;
-        check.add(QByteArrayView(piece.get(), got.count));
-    }
+    if (!readPieces(*file, [&check](QByteArrayView piece) {
+            check.add(piece);
+            return true;
+        }))
+        return std::nullopt;
+    return check;
+}
+
+// A record's bytes, as many as a record may have and one more; none where it cannot be read.
+std::optional<QByteArray> recordBytes(const QString &name)
+{
+    const std::unique_ptr<SystemFile> file = openRegular(name);
+    QByteArray bytes;
+    if (!file || !readPieces(*file, [&bytes](QByteArrayView piece) {
+            bytes += piece.first(qMin(piece.size(), MaxRecordBytes + 1 - bytes.size()));
+            return bytes.size() <= MaxRecordBytes;
+        }))
+        return std::nullopt;
+    return bytes;
 }
 
 // Whether the file holds what the save wrote, or still what it held before: whole either way.
@@ -120,13 +153,14 @@ void forEachRecord(const QString &folder, Visit visit, Unreadable unreadable)
         if (!name.endsWith(RecordSuffix))
             continue;
         const QString path = recovery.filePath(name);
-        bool held = false;
-        QByteArray bytes;
+        if (heldBySave(path))
+            continue;
+        const std::optional<QByteArray> bytes = recordBytes(path);
         // An empty one is being begun this very moment, or its save was killed before it said anything.
-        if (readUnlessHeld(path, MaxRecordBytes, held, bytes) || held || bytes.isEmpty())
+        if (!bytes || bytes->isEmpty())
             continue;
         const std::optional<RecordContents> record =
-                bytes.size() > MaxRecordBytes ? std::nullopt : parseRecord(bytes);
+                bytes->size() > MaxRecordBytes ? std::nullopt : parseRecord(*bytes);
         if (record)
             visit(path.chopped(RecordSuffix.size()), *record);
         else

@@ -84,5 +84,5 @@ FileError createHeldFile(const QString &name, qintptr &hold);
 FileError appendToHeldFile(qintptr hold, QByteArrayView bytes);  // on disk once it returns
 void releaseHeldFile(qintptr hold) noexcept;
 void removeHeldFile(qintptr hold, const QString &name) noexcept;  // and lets go of it
-// The file's first bytes, up to limit and one more, unless a save holds it.
-FileError readUnlessHeld(const QString &name, qsizetype limit, bool &held, QByteArray &bytes);
+// Whether a running save holds the file, asked without keeping it from the save.
+bool heldBySave(const QString &name);

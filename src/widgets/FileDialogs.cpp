@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QLocale>
 #include <QTimer>
 #include <QTreeView>
 
@@ -61,13 +62,17 @@ class FileSizes : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+private:
+    // The dialog speaks Japanese in every locale, and groups digits as Windows there does.
+    const QLocale japanese {QLocale::Japanese, QLocale::Japan};
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
         const auto *files = qobject_cast<const QFileSystemModel *>(index.model());
         if (files && !files->isDir(index))
-            option->text = option->locale.toString((files->size(index) + 1023) / 1024) + QStringLiteral(" KB");
+            option->text = japanese.toString((files->size(index) + 1023) / 1024) + QStringLiteral(" KB");
     }
 };
 

@@ -5,14 +5,73 @@
 #include <QMimeData>
 #include <QDir>
 #include <QFontDatabase>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
 #include <QLayout>
+#include <QMap>
+#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
 #include <algorithm>
+#include <iterator>
+
+namespace {
+
+// The window's icon, each image read from its file when the window system asks for
+// that size, and not kept: Qt's own icon decodes every image as it is added and
+// keeps them all (a third of a megabyte), while X11 takes every size as the window
+// maps, Windows two and Qt's offscreen platform none. A window's icon has no modes
+// or states.
+class IconFiles : public QIconEngine
+{
+public:
+    explicit IconFiles(const QString &folder)
+    {
+        // Only the header is read here, for the size.
+        for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files))
+            files.insert(QImageReader(file.filePath()).size().width(), file.filePath());
+    }
+
+    // The smallest image as large as asked, else the largest, scaled to fit.
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        auto file = files.lowerBound(std::max(size.width(), size.height()));
+        if (file == files.cend())
+            file = std::prev(file);
+        const QPixmap image(file.value());
+        return image.width() <= size.width() && image.height() <= size.height()
+                ? image
+                : image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    // Largest first: X11 reads every size in this order, and the memory the largest took
+    // is then taken again by the smaller ones, where the other way round the process
+    // ended its start-up a third of a megabyte larger.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (int width : files.keys())
+            sizes.prepend(QSize(width, width));
+        return sizes;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QIconEngine *clone() const override { return new IconFiles(*this); }
+
+private:
+    // By width: the images are square.
+    QMap<int, QString> files;
+};
+
+} // namespace
 
 TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
 {
@@ -20,10 +79,7 @@ TForm::TForm(const Props &props) : designedPlace(props.left, props.top)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(props.caption);
-    QIcon icon;
-    for (const QFileInfo &file : QDir(props.icon).entryInfoList(QDir::Files))
-        icon.addFile(file.filePath());
-    setWindowIcon(icon);
+    setWindowIcon(QIcon(new IconFiles(props.icon)));
     // Only the installed families: each missing one costs a font fallback search.
     // One list of them, as hasFamily would run fontconfig's alias rules for each name.
     const QStringList available = QFontDatabase::families();

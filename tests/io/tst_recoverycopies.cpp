@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -103,11 +102,7 @@ class TestRecoveryCopies : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
-    }
+    void initTestCase() { keepRecoveryCopiesUnder(dataHome.path()); }
     void cleanup() { QDir(recoveryFolder()).removeRecursively(); }
 
     void whatIsOffered_data()

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,11 +118,7 @@ class TestSavePolicy : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
-    }
+    void initTestCase() { keepRecoveryCopiesUnder(dataHome.path()); }
     void cleanup() { QDir(recoveryFolder()).removeRecursively(); }
 
     void savesGoTheirWay_data()

@@ -630,8 +630,13 @@ void TestTextFileWindows::inPlaceCallsGiveTheOldContentsBack()
     QCOMPARE(system->tryLock(true).problem, FileProblem::None);
 
     // A name already taken is left as it was.
-    QCOMPARE(system->copyTo(table.secondName).problem, FileProblem::Exists);
-    QCOMPARE(system->copyTo(copy).problem, FileProblem::None);
+    ContentCheck notCopied;
+    QCOMPARE(system->copyTo(table.secondName, notCopied).problem, FileProblem::Exists);
+    ContentCheck copied;
+    QCOMPARE(system->copyTo(copy, copied).problem, FileProblem::None);
+    ContentCheck previous;
+    previous.add(Previous);
+    QVERIFY(copied == previous);
     QCOMPARE(system->truncate().problem, FileProblem::None);
     const Transfer put = system->write("half", 4);
     QCOMPARE(put.error.problem, FileProblem::None);

@@ -137,31 +137,10 @@ void removeHeldFile(qintptr hold, const QString &name) noexcept
     releaseHeldFile(hold);
 }
 
-FileError readUnlessHeld(const QString &name, qsizetype limit, bool &held, QByteArray &bytes)
+bool heldBySave(const QString &name)
 {
     const FileDescriptor file(::open(fileNameToBytes(name).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (file.fd < 0)
-        return posixError();
     // Asked without taking it, so that a save beginning its record now never finds it taken.
     struct flock lock = wholeFile(F_WRLCK);
-    if (::fcntl(file.fd, F_OFD_GETLK, &lock) != 0) {
-        if (!locksUnsupported(errno))
-            return posixError();
-        lock.l_type = F_UNLCK;
-    }
-    held = lock.l_type != F_UNLCK;
-    if (held)
-        return {};
-    bytes.resize(limit + 1);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        const ssize_t count = uninterrupted([&] { return ::read(file.fd, bytes.data() + got, size_t(bytes.size() - got)); });
-        if (count < 0)
-            return posixError();
-        if (count == 0)
-            break;
-        got += count;
-    }
-    bytes.truncate(got);
-    return {};
+    return file.fd >= 0 && ::fcntl(file.fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }

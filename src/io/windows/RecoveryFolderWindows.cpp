@@ -117,27 +117,10 @@ void removeHeldFile(qintptr hold, const QString &name) noexcept
         DeleteFileW(longPath(name).c_str());
 }
 
-FileError readUnlessHeld(const QString &name, qsizetype limit, bool &held, QByteArray &bytes)
+bool heldBySave(const QString &name)
 {
-    // Asking to remove it as well is refused while the save's handle, which shares no removing, is open.
-    const Handle file(CreateFileW(longPath(name).c_str(), GENERIC_READ | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    held = !file.isOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
-    if (held)
-        return {};
-    if (!file.isOpen())
-        return windowsError();
-    bytes.resize(limit + 1);
-    qsizetype got = 0;
-    while (got < bytes.size()) {
-        DWORD count = 0;
-        if (!ReadFile(file.handle, bytes.data() + got, DWORD(bytes.size() - got), &count, nullptr))
-            return windowsError();
-        if (count == 0)
-            break;
-        got += count;
-    }
-    bytes.truncate(got);
-    return {};
+    // Opening it to remove it is refused while the save's handle, which shares no removing, is open.
+    const Handle file(CreateFileW(longPath(name).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return !file.isOpen() && GetLastError() == ERROR_SHARING_VIOLATION;
 }
