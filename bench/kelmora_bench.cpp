@@ -4,17 +4,22 @@
 #include "widgets/Application.h"
 #include "BenchData.h"
 #include "text/CodePage.h"
+#include "text/LooseMatch.h"
 #include "Unit1.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -301,6 +306,46 @@ void clipboardBaseline(benchmark::State &state, const Case &c, bool paste)
     }
 }
 
+// A text no cell holds, so that a find goes through the whole table.
+const QString Nowhere = QStringLiteral("どこにもない文字列");
+
+// F3 with nothing to find: the search runs on the file work's thread while the window's thread
+// answers a timer every 5 ms; window_wait_ms is the longest the window's thread went unanswered.
+void findNothing(benchmark::State &state, const Case &c)
+{
+    setTable(c.table);
+    Form1->DFind->Execute();
+    Form1->DFind->findChild<QLineEdit *>()->setText(Nowhere);
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+    for (auto _ : state) {
+        since.start();
+        ticks.start();
+        Form1->N4Click();
+        longest = std::max(longest, since.elapsed());
+        ticks.stop();
+    }
+    state.counters["window_wait_ms"] = double(longest);
+    Form1->DFind->CloseDialog();
+    clearTable();
+}
+
+// The same search on the calling thread, cell after cell, as a find that holds the window's
+// thread would make it wait.
+void findBaseline(benchmark::State &state, const Case &c)
+{
+    const LooseMatch sought(Nowhere);
+    for (auto _ : state) {
+        bool found = false;
+        for (const QByteArrayList &row : c.table)
+            found = found || std::ranges::any_of(row, [&](const QByteArray &cell) { return sought.foundIn(cell); });
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -360,6 +405,10 @@ int main(int argc, char *argv[])
         add(std::string("firstpaint/") + c.name, firstPaint, std::cref(c))->Repetitions(5);
     for (const Case &c : cases)
         add(std::string("pagescroll/") + c.name, pageScroll, std::cref(c))->Repetitions(5);
+    for (const Case &c : cases) {
+        add(std::string("find/") + c.name, findNothing, std::cref(c))->Repetitions(5);
+        add(std::string("find_baseline/") + c.name, findBaseline, std::cref(c))->Repetitions(5);
+    }
     const Case clipboardTable {"spread8MiB", BenchData::spreadOverCells(8 * MiB), {}};
     add("copy/spread8MiB", copyCells, std::cref(clipboardTable))->Repetitions(5);
     add("copy_baseline/spread8MiB", clipboardBaseline, std::cref(clipboardTable), false)->Repetitions(5);

@@ -28,6 +28,8 @@ def medians_by_benchmark(path):
             key = "/".join(run["run_name"].split("/")[:2])
             assert run["time_unit"] == "ms"
             times[key] = run["real_time"]
+            if "window_wait_ms" in run:
+                times[key + "#wait"] = run["window_wait_ms"]
     return times
 
 
@@ -135,6 +137,14 @@ def main():
         baseline = name.replace("/", "_baseline/")
         rows.append([label, ms(times[name]), ms(times[baseline]), f"{times[name] / times[baseline]:.2f}x",
                      "time < 500 ms", "", verdict(["time"] if times[name] >= 500 else [])])
+
+    # A find runs on the file work's thread: the window's thread waits only for what is around it.
+    for case, label in cases[1:]:
+        wait = times[f"find/{case}#wait"]
+        rows.append([f"F3 finding nothing in {label}: the window's longest wait", ms(wait),
+                     f"{ms(times['find_baseline/' + case])} (search on its thread)",
+                     f"{wait / times['find_baseline/' + case]:.2f}x", "wait ≤ 100 ms", "",
+                     verdict(["wait"] if wait > 100 else [])])
 
     # A frame with long cells in view beside the same frame with typical rows.
     for name, label in (("firstpaint", "First paint after loading"), ("pagescroll", "Page scroll, in view:")):
