@@ -70,22 +70,25 @@ void saveKilled(const QString &path, KillingProgress &progress)
     QFAIL("the save was not killed");
 }
 
+// A second name for the file, as another hard link; the name as UTF-8, whatever the system's code page.
+bool linkAgain(const QString &path, const QString &secondName)
+{
+    const auto fileSystemPath = [](const QString &name) {
+        const QByteArray utf8 = name.toUtf8();
+        return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t *>(utf8.constData()), size_t(utf8.size())));
+    };
+    std::error_code error;
+    std::filesystem::create_hard_link(fileSystemPath(path), fileSystemPath(secondName), error);
+    return !error;
+}
+
 // A table file with a second name, which makes every save write it in place.
 struct LinkedTable
 {
-    LinkedTable()
-    {
-        std::error_code error;
-        if (writeFile(path, Old))
-            std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(),
-                                              QFile::encodeName(secondName).toStdString(), error);
-        made = QFile::exists(secondName) && !error;
-    }
-
     const QTemporaryDir dir;
     const QString path = dir.filePath("sales.txt");
     const QString secondName = dir.filePath("second name.txt");
-    bool made = false;
+    const bool made = writeFile(path, Old) && linkAgain(path, secondName);
 };
 
 // The one record in the recovery folder, or nothing.
@@ -230,10 +233,7 @@ private slots:
         const QString path = dir.filePath(name);
         if (!writeFile(path, Old))
             QSKIP("the system allows no such name");
-        std::error_code error;
-        std::filesystem::create_hard_link(QFile::encodeName(path).toStdString(),
-                                          QFile::encodeName(dir.filePath("link")).toStdString(), error);
-        QVERIFY(!error);
+        QVERIFY(linkAgain(path, dir.filePath("link")));
         KillingProgress progress(2);
         saveKilled(path, progress);
 
