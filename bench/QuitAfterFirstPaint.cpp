@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
+
 namespace {
 
 class QuitAfterFirstPaint : public QObject
@@ -18,8 +20,10 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             QCoreApplication::instance()->removeEventFilter(this);
-            // Queued, so that the children paint and the frame is flushed first.
-            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+            // Queued, so that the children paint and the frame is flushed first. Ended at once,
+            // not quit: a window may paint first in an event loop of its own (Kelmora's look
+            // for recovery copies at start runs as file work), where a quit is not the program's.
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { std::_Exit(0); });
         }
         return false;
     }
